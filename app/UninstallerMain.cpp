@@ -1,0 +1,5 @@
+#include "app/UninstallerMain.h"
+
+int UninstallerMain(HINSTANCE /*instance*/) {
+  return 0;
+}

@@ -1,0 +1,4 @@
+# The product: 32-bit Windows executables (MinGW-w64, posix thread model for std::thread).
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(MINGW_TRIPLET i686-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
