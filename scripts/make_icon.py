@@ -5,29 +5,16 @@ Writes a .ico with 16, 32, 48 and 256 pixel images (32-bit with alpha), using th
 library only, so the build needs no image tools.
 """
 import math
+import os
 import struct
 import sys
 import zlib
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pngdraw import coverage  # noqa: E402
+
 BLUE = (0x1E, 0x63, 0xD6)
 WHITE = (0xFF, 0xFF, 0xFF)
-
-
-def coverage(size, inside, samples=4):
-    """Anti-aliased mask: fraction of sub-samples of each pixel for which inside(x, y) holds."""
-    rows = []
-    for py in range(size):
-        row = []
-        for px in range(size):
-            hits = 0
-            for sy in range(samples):
-                for sx in range(samples):
-                    x = (px + (sx + 0.5) / samples) / size
-                    y = (py + (sy + 0.5) / samples) / size
-                    hits += inside(x, y)
-            row.append(hits / (samples * samples))
-        rows.append(row)
-    return rows
 
 
 def in_shield(x, y):
@@ -49,8 +36,8 @@ def in_ring(x, y):
 
 
 def render(size):
-    shield = coverage(size, in_shield)
-    ring = coverage(size, in_ring)
+    shield = coverage(size, size, in_shield)
+    ring = coverage(size, size, in_ring)
     pixels = []
     for y in range(size):
         for x in range(size):
