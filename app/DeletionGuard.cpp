@@ -159,18 +159,23 @@ std::vector<ProtectedFolder> SystemProtectedFolders() {
   if (GetTempPathW(MAX_PATH, path)) AddFolder(list, path, ProtectedScope::Itself);
 
   const int csidls[] = {
-      CSIDL_PROGRAM_FILES,       CSIDL_PROGRAM_FILESX86,        CSIDL_PROGRAM_FILES_COMMON,
-      CSIDL_PROGRAM_FILES_COMMONX86, CSIDL_COMMON_APPDATA,      CSIDL_PROFILE,
-      CSIDL_APPDATA,             CSIDL_LOCAL_APPDATA,           CSIDL_DESKTOPDIRECTORY,
-      CSIDL_PERSONAL,            CSIDL_STARTMENU,               CSIDL_PROGRAMS,
-      CSIDL_COMMON_STARTMENU,    CSIDL_COMMON_PROGRAMS,         CSIDL_COMMON_DESKTOPDIRECTORY,
+      CSIDL_PROGRAM_FILES,    CSIDL_PROGRAM_FILESX86,        CSIDL_PROGRAM_FILES_COMMON,
+      CSIDL_PROGRAM_FILES_COMMONX86, CSIDL_COMMON_APPDATA,   CSIDL_PROFILE,
+      CSIDL_APPDATA,          CSIDL_LOCAL_APPDATA,           CSIDL_DESKTOPDIRECTORY,
+      CSIDL_PERSONAL,         CSIDL_STARTMENU,               CSIDL_PROGRAMS,
+      CSIDL_COMMON_STARTMENU, CSIDL_COMMON_PROGRAMS,         CSIDL_COMMON_DESKTOPDIRECTORY,
       CSIDL_COMMON_DOCUMENTS,
   };
   for (int csidl : csidls) AddCsidl(list, csidl);
   AddProgramFilesFromRegistry(list, 0);
   AddProgramFilesFromRegistry(list, KEY_WOW64_64KEY);
   AddKnownFolder(list, FOLDERID_UserProfiles, ProtectedScope::ItselfAndChildren);
-  AddKnownFolder(list, FOLDERID_LocalAppDataLow, ProtectedScope::Itself);
+  const KNOWNFOLDERID* const userFolders[] = {
+      &FOLDERID_LocalAppDataLow, &FOLDERID_UserProgramFiles, &FOLDERID_UserProgramFilesCommon,
+      &FOLDERID_Downloads,       &FOLDERID_Music,            &FOLDERID_Pictures,
+      &FOLDERID_Videos,          &FOLDERID_Favorites,        &FOLDERID_Public,
+  };
+  for (const KNOWNFOLDERID* id : userFolders) AddKnownFolder(list, *id, ProtectedScope::Itself);
 
   // AppData has no folder id of its own: it is the parent of Roaming and of Local.
   if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path))) {

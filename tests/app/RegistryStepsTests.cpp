@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/RegistrySteps.h"
 #include "tests/app/EngineFixtures.h"
@@ -242,10 +244,11 @@ TEST_F(ClientInstallation, RemoveInstallLocationLeavesProtectedAndForeignFolders
   unixCanary += L"\\qv-canary";
 
   // The folder the value leads to, and the value.
-  const struct {
+  struct Case {
     std::wstring folder;
     std::wstring value;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {L"C:\\", L"C:\\uninstall.exe"},
       {L"C:\\", L"C:\\Quorvex VPN\\..\\uninstall.exe"},
       {programFiles_, programFiles_ + L"\\uninstall.exe"},
@@ -261,6 +264,13 @@ TEST_F(ClientInstallation, RemoveInstallLocationLeavesProtectedAndForeignFolders
       {scratch_ + L"\\relative", L"relative\\uninstall.exe"},
       {scratch_ + L"\\uninstall.exe", L"uninstall.exe"},
   };
+  // An 8.3 name may stand for a protected folder.
+  wchar_t shortName[MAX_PATH] = {};
+  if (GetShortPathNameW(programFiles_.c_str(), shortName, MAX_PATH) > 0 && programFiles_ != shortName) {
+    cases.push_back({programFiles_, std::wstring(shortName) + L"\\uninstall.exe"});
+  } else {
+    std::printf("[ note     ] no short name for %s: that case is not run\n", Narrow(programFiles_).c_str());
+  }
   ASSERT_TRUE(MakeFolder(scratch_ + L"\\relative"));
   ASSERT_TRUE(MakeFolder(unixCanary)) << "Wine's path to the Linux side";
   ASSERT_TRUE(SetCurrentDirectoryW(scratch_.c_str()));
