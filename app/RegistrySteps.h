@@ -1,0 +1,42 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+// The client's uninstall registration (HKEY_LOCAL_MACHINE) and its per-user and class keys.
+constexpr wchar_t kUninstallKey[] =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex VPN";
+constexpr wchar_t kClientKey[] = L"Software\\Quorvex VPN";  // under HKEY_CURRENT_USER and HKEY_CLASSES_ROOT
+constexpr wchar_t kPerUserDataFolder[] = L"\\Quorvex";     // below CSIDL_APPDATA
+
+// Reads a value as text (whatever its stored type), up to 5120 UTF-16 units. Tries the 64-bit
+// view of the key when the default view has the key but not the value. `out` is cleared first
+// and stays empty on failure.
+bool ReadRegValue(HKEY root, const wchar_t* subkey, const wchar_t* valueName, DWORD expectedType,
+                  std::wstring& out);
+
+// The path up to and including its last slash or backslash; the path itself when it has neither.
+std::wstring PathDirectory(const std::wstring& path);
+
+// The path inside a leading pair of double quotes ("\"C:\a b\u.exe\" /S" gives "C:\a b\u.exe");
+// any other value unchanged.
+std::wstring UnquotedPath(const std::wstring& value);
+
+// Deletes a file, or a folder with all its contents, silently and not into the recycle bin.
+// Returns the shell's result: 0 on success.
+int ShellDeletePath(const std::wstring& path);
+
+// Deletes a key with all its subkeys and values; true on success.
+bool DeleteRegTree(HKEY root, const wchar_t* subkey);
+
+// Deletes the installation folder named by "UninstallString" (when it is safe to delete) and the
+// per-user data folder. True when the registration names an install location, whatever the
+// deletions did.
+bool RemoveInstallLocation();
+
+// Deletes the file named by "DisplayShortcut" when it is an existing file. Always true.
+bool RemoveDisplayShortcut();
+
+// Deletes the uninstall registration, then the per-user and the class key; the result is that of
+// the uninstall registration alone.
+bool RemoveRegistryKeys();

@@ -1,0 +1,85 @@
+#include "app/WndThread.h"
+
+#include <process.h>
+
+namespace {
+constexpr DWORD kStopWaitMs = 3000;
+
+class LockGuard {
+ public:
+  explicit LockGuard(CRITICAL_SECTION& section) : section_(section) { EnterCriticalSection(&section_); }
+  ~LockGuard() { LeaveCriticalSection(&section_); }
+  LockGuard(const LockGuard&) = delete;
+  LockGuard& operator=(const LockGuard&) = delete;
+
+ private:
+  CRITICAL_SECTION& section_;
+};
+}  // namespace
+
+CWndThread::CWndThread() {
+  InitializeCriticalSection(&lock);
+}
+
+CWndThread::~CWndThread() {
+  DeleteCriticalSection(&lock);
+}
+
+DWORD CWndThread::Start(ThreadFunction function, DWORD argument) {
+  unsigned id = 0;
+  const uintptr_t handle = _beginthreadex(nullptr, 0, &CWndThread::ThreadMain, this,
+                                          CREATE_SUSPENDED, &id);
+  if (handle == 0) return 0;
+  // Registered before it runs, so the thread always finds its own entry.
+  {
+    LockGuard guard(lock);
+    threads[id] = ThreadEntry{reinterpret_cast<HANDLE>(handle), function, argument};
+  }
+  ResumeThread(reinterpret_cast<HANDLE>(handle));
+  return id;
+}
+
+void CWndThread::StopAll() {
+  std::map<DWORD, ThreadEntry> taken;
+  {
+    LockGuard guard(lock);
+    taken.swap(threads);
+  }
+  // Outside the lock: a thread ending meanwhile must be able to look for its entry.
+  for (auto& [id, entry] : taken) {
+    if (WaitForSingleObject(entry.handle, kStopWaitMs) != WAIT_OBJECT_0) {
+      TerminateThread(entry.handle, 0);
+    }
+    CloseHandle(entry.handle);
+  }
+}
+
+size_t CWndThread::Count() const {
+  LockGuard guard(lock);
+  return threads.size();
+}
+
+unsigned __stdcall CWndThread::ThreadMain(void* owner) {
+  CWndThread* self = static_cast<CWndThread*>(owner);
+  const DWORD id = GetCurrentThreadId();
+  ThreadEntry entry{nullptr, nullptr, 0};
+  bool found = false;
+  {
+    LockGuard guard(self->lock);
+    const auto it = self->threads.find(id);
+    if (it != self->threads.end()) {
+      entry = it->second;
+      found = true;
+    }
+  }
+  if (found && entry.function) entry.function(entry.argument);
+  {
+    LockGuard guard(self->lock);
+    const auto it = self->threads.find(id);
+    if (it != self->threads.end()) {
+      CloseHandle(it->second.handle);
+      self->threads.erase(it);
+    }
+  }
+  return 0;
+}

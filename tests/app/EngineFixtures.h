@@ -1,0 +1,51 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+// Files, registry values and client processes that the engine tests stage in the prefix.
+namespace enginetest {
+
+// A program of tests/fixtures, reached through Wine's path to the build folder (QV_FIXTURE_DIR).
+std::wstring FixtureExe(const wchar_t* fileName);
+
+// A folder the system reports (CSIDL_...), without a trailing separator.
+std::wstring FolderPath(int csidl);
+
+bool MakeFolder(const std::wstring& path);  // with its missing parents
+bool WriteFile(const std::wstring& path, const std::string& content = "x");
+void RemoveTree(const std::wstring& path);  // a file or a folder with its contents; silent
+bool Exists(const std::wstring& path);
+
+bool SetString(HKEY root, const wchar_t* subkey, const wchar_t* name, const std::wstring& value,
+               REGSAM view = 0);
+bool SetDword(HKEY root, const wchar_t* subkey, const wchar_t* name, DWORD value);
+bool KeyExists(HKEY root, const wchar_t* subkey, REGSAM view = 0);
+bool ValueExists(HKEY root, const wchar_t* subkey, const wchar_t* name);
+bool ReadDword(HKEY root, const wchar_t* subkey, const wchar_t* name, DWORD& value);
+bool ReadString(HKEY root, const wchar_t* subkey, const wchar_t* name, std::wstring& value,
+                REGSAM view = 0);
+void DeleteKey(HKEY root, const wchar_t* subkey, REGSAM view = 0);
+
+// A copy of idle_process.exe started under a client's file name; it ends by itself after
+// `seconds`, or is terminated by the destructor when it still runs.
+class ClientProcess {
+ public:
+  explicit ClientProcess(const std::wstring& exePath, int seconds = 120);
+  ~ClientProcess();
+  ClientProcess(const ClientProcess&) = delete;
+  ClientProcess& operator=(const ClientProcess&) = delete;
+
+  bool Started() const { return process_ != nullptr; }
+  bool Running() const;
+  // True when the process ended within timeoutMs.
+  bool WaitForEnd(DWORD timeoutMs) const;
+  DWORD Id() const { return id_; }
+  HANDLE Handle() const { return process_; }
+
+ private:
+  HANDLE process_ = nullptr;  // owned
+  DWORD id_ = 0;
+};
+
+}  // namespace enginetest
