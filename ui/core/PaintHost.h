@@ -9,6 +9,8 @@
 namespace SkinUI {
 
 class CSkinArchive;
+class CControlUI;
+struct NotifyEvent;
 
 // The per-window manager of the framework: one instance is embedded in every framework window.
 // Its facets are declared in sections below and implemented in PaintHost*.cpp files, one per
@@ -43,6 +45,25 @@ public:
   static void ReleaseResourceArchive();
 
   static const wchar_t* const kMemoryArchiveName;
+
+  // ======== Pending: the run-time facets the controls call, until they land ========
+  // (ui/controls/PendingHostCalls.cpp holds empty stand-ins)
+  static bool Hsl(short* hue, short* saturation, short* lightness);
+  bool InitTree(CControlUI* control, CControlUI* parent);
+  bool RenameControl(CControlUI* control, const wchar_t* newName);
+  void ForgetControl(CControlUI* control);
+  void Invalidate(RECT& rect);
+  void NeedUpdate();
+  CControlUI* FocusedControl() const;
+  void FocusControl(CControlUI* control, bool focusWindow = false);
+  void Notify(CControlUI* sender, const wchar_t* type, WPARAM wParam = 0, LPARAM lParam = 0, bool async = false,
+              bool allowRepeat = true);
+  void SetUseVirtualWindow(bool use);
+  void RemoveLeaveListener(CControlUI* control);
+  bool AddPostPaint(CControlUI* control);
+  bool RemovePostPaint(CControlUI* control);
+  void ScheduleDelete(CControlUI* control);
+  CControlUI* SubControlByName(CControlUI* parent, const wchar_t* name);
 
 private:
   // ======== Process-wide resource settings ========

@@ -3,8 +3,11 @@
 #include <windows.h>
 
 #include "ui/core/ImageData.h"
+#include "ui/core/ImageDrawSpec.h"
 
 namespace SkinUI {
+
+class CPaintHost;
 
 // The framework's drawing and image functions; all static. Its groups are declared in sections
 // below and implemented in Renderer*.cpp files, one per group.
@@ -32,6 +35,16 @@ public:
   static void RgbToHsl(DWORD color, float* hue, float* saturation, float* lightness);
   // Writes the colour channels of *color; its alpha stays as it was.
   static void HslToRgb(DWORD* color, float hue, float saturation, float lightness);
+
+  // ======== Pending: drawing, until it lands (ui/controls/PendingHostCalls.cpp) ========
+  static bool DrawImageSpec(HDC hdc, CPaintHost* host, const RECT& itemRect, const RECT& paintRect,
+                            ImageDrawSpec& spec);
+  static void DrawColor(HDC hdc, const RECT& rect, DWORD color);
+  static void DrawGradient(HDC hdc, const RECT& rect, DWORD first, DWORD second, bool vertical, int steps);
+  static void DrawLine(HDC hdc, const RECT& rect, int width, DWORD color, int style = PS_SOLID);
+  static void DrawRect(HDC hdc, const RECT& rect, int width, DWORD color, int style = PS_SOLID);
+  static void DrawRoundRect(HDC hdc, const RECT& rect, int width, int ellipseWidth, int ellipseHeight, DWORD color,
+                            int style = PS_SOLID);
 };
 
 }  // namespace SkinUI
