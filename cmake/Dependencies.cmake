@@ -11,8 +11,20 @@ add_library(zlib_static INTERFACE)
 target_link_libraries(zlib_static INTERFACE ${ZLIB_STATIC})
 
 # minizip: only the reading side (unzip.c with its I/O layer), password support included.
+# unzip.c defines NOUNCRYPT itself, which leaves out decryption whatever the flags say: the
+# build compiles a copy of it without those lines.
+file(READ ${MINIZIP_SOURCE_DIR}/unzip.c MINIZIP_UNZIP_SOURCE)
+set(MINIZIP_NOUNCRYPT_LINES "#ifndef NOUNCRYPT\n        #define NOUNCRYPT\n#endif\n")
+string(FIND "${MINIZIP_UNZIP_SOURCE}" "${MINIZIP_NOUNCRYPT_LINES}" MINIZIP_NOUNCRYPT_AT)
+if(MINIZIP_NOUNCRYPT_AT EQUAL -1)
+  message(FATAL_ERROR "minizip's unzip.c no longer switches decryption off as expected: check the copy below")
+endif()
+string(REPLACE "${MINIZIP_NOUNCRYPT_LINES}" "" MINIZIP_UNZIP_SOURCE "${MINIZIP_UNZIP_SOURCE}")
+file(WRITE ${CMAKE_BINARY_DIR}/minizip/unzip.c.new "${MINIZIP_UNZIP_SOURCE}")
+configure_file(${CMAKE_BINARY_DIR}/minizip/unzip.c.new ${CMAKE_BINARY_DIR}/minizip/unzip.c COPYONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${MINIZIP_SOURCE_DIR}/unzip.c)
 add_library(minizip STATIC
-  ${MINIZIP_SOURCE_DIR}/unzip.c
+  ${CMAKE_BINARY_DIR}/minizip/unzip.c
   ${MINIZIP_SOURCE_DIR}/ioapi.c)
 target_include_directories(minizip SYSTEM PUBLIC ${MINIZIP_SOURCE_DIR})
 target_compile_options(minizip PRIVATE -w)

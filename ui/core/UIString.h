@@ -8,10 +8,10 @@ namespace SkinUI {
 // The string owns its heap block; copies never share storage.
 class CUIString {
 public:
-  static const int kInlineSize = 64;
+  static constexpr int kInlineSize = 64;
   // Longest text kept in the inline buffer; longer ones live in a heap block of exactly
   // length + 1 characters.
-  static const int kMaxInlineLength = 62;
+  static constexpr int kMaxInlineLength = 62;
 
   CUIString();
   explicit CUIString(wchar_t ch);

@@ -9,8 +9,8 @@ namespace SkinUI {
 // their chain, and the map never rehashes by itself (only Resize changes the bucket count).
 class CUIStringMap {
 public:
-  static const int kDefaultBuckets = 83;
-  static const int kMinBuckets = 16;
+  static constexpr int kDefaultBuckets = 83;
+  static constexpr int kMinBuckets = 16;
 
   explicit CUIStringMap(int buckets = kDefaultBuckets);
   CUIStringMap(const CUIStringMap&) = delete;

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ui/core/XmlDocument.h"
+
+using SkinUI::CXmlDocument;
+using SkinUI::CXmlNode;
+
+namespace {
+
+std::wstring Message(const CXmlDocument& doc) {
+  wchar_t buffer[100] = {};
+  doc.GetLastErrorMessage(buffer, 99);
+  return buffer;
+}
+
+std::wstring Location(const CXmlDocument& doc) {
+  wchar_t buffer[100] = {};
+  doc.GetLastErrorLocation(buffer, 99);
+  return buffer;
+}
+
+std::wstring Str(const wchar_t* text) {
+  return text == nullptr ? L"(null)" : text;
+}
+
+}  // namespace
+
+TEST(XmlParser, EveryErrorMessageWithItsLocation) {
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* message;
+    const wchar_t* location;
+  } cases[] = {
+      {L"text", L"Expected start tag", L"text"},
+      {L"  <a/> tail", L"Expected start tag", L"tail"},
+      {L"<a><b/>mixed</a>", L"Expected start tag", L"mixed</a>"},
+      {L"<a><!-- c -->more</a>", L"Expected start tag", L"more</a>"},
+      {L"<abc", L"Error parsing element name", L""},
+      {L"<a/", L"Expected start-tag closing", L"/"},
+      {L"<a/ >", L"Expected start-tag closing", L"/ >"},
+      {L"<a x=\"1\"/ >", L"Expected start-tag closing", L"/ >"},
+      {L"<a><b><c>text", L"Expected end-tag start", L""},
+      {L"<a><b><c>", L"Expected end-tag start", L""},
+      {L"<a><b><c></c>", L"Expected start tag", L""},
+      {L"<a></b>", L"Unmatched closing tag", L"b>"},
+      {L"<Window></window>", L"Unmatched closing tag", L"window>"},
+      {L"<a></a x>", L"Unmatched closing tag", L"x>"},
+      {L"<a></a", L"Unmatched closing tag", L""},
+      {L"<a x>", L"Error while parsing attributes", L">"},
+      {L"<a x y=\"1\">", L"Error while parsing attributes", L"y=\"1\">"},
+      {L"<a x=\"1\" @>", L"Error while parsing attributes", L"@>"},
+      {L"<a x='1'/>", L"Expected attribute value", L"'1'/>"},
+      {L"<a x=1/>", L"Expected attribute value", L"1/>"},
+      {L"<a x=\"1", L"Error while parsing attribute string", L""},
+      {L"<a x=\"1\" y=\"never ends/>", L"Error while parsing attribute string", L""},
+  };
+  for (const Case& c : cases) {
+    CXmlDocument doc;
+    EXPECT_FALSE(doc.Load(c.text)) << c.text;
+    EXPECT_FALSE(doc.IsValid()) << c.text;
+    EXPECT_EQ(std::wstring(c.message), Message(doc)) << c.text;
+    EXPECT_EQ(std::wstring(c.location), Location(doc)) << c.text;
+  }
+}
+
+TEST(XmlParser, LocationKeepsAtMost49CharactersAndStopsAtATerminator) {
+  CXmlDocument doc;
+  const std::wstring tail(80, L'z');
+  EXPECT_FALSE(doc.Load((L"<a/>" + tail).c_str()));
+  EXPECT_EQ(tail.substr(0, 49), Location(doc));
+  EXPECT_FALSE(doc.Load(L"<a b=\"1\" c=\"2\" 'x'>"));
+  EXPECT_EQ(std::wstring(L"'x'>"), Location(doc));
+
+  // Copies: at most `max` characters, without a terminator when the text is that long.
+  wchar_t buffer[8];
+  wmemset(buffer, L'#', 8);
+  doc.GetLastErrorMessage(buffer, 5);
+  EXPECT_EQ(std::wstring(L"Error###"), std::wstring(buffer, 8));
+  wmemset(buffer, L'#', 8);
+  doc.GetLastErrorLocation(buffer, 8);
+  EXPECT_EQ(std::wstring(L"'x'>"), std::wstring(buffer));
+  doc.Load(L"<ok/>");
+  EXPECT_EQ(std::wstring(L""), Message(doc));  // cleared by the next parse
+}
+
+TEST(XmlParser, TreeNamesValuesAndAttributes) {
+  CXmlDocument doc(
+      L"<?xml version=\"1.0\"?>\n"
+      L"<Window size=\"408,238\" caption = \"0,0,0,32\">\n"
+      L"  <!-- fonts -->\n"
+      L"  <Font id=\"0\" name=\"\x5fae\x8f6f\x96c5\x9ed1\" size=\"14\" bold=\"false\" default=\"true\"/>\n"
+      L"  <VerticalLayout>page<Label text=\"a &lt;b&gt; &amp;&amp; &quot;q&quot; &apos;\"/><Button/></VerticalLayout>\n"
+      L"</Window>\n");
+  ASSERT_TRUE(doc.IsValid());
+  CXmlNode root = doc.GetRoot();
+  ASSERT_TRUE(root.IsValid());
+  EXPECT_EQ(L"Window", Str(root.GetName()));
+  EXPECT_FALSE(root.GetParent().IsValid());
+  EXPECT_FALSE(root.HasSiblings());
+  EXPECT_TRUE(root.HasChildren());
+  EXPECT_EQ(2, root.GetAttributeCount());
+  EXPECT_EQ(L"caption", Str(root.GetAttributeName(1)));
+  EXPECT_EQ(L"0,0,0,32", Str(root.GetAttributeValue(L"caption")));
+
+  CXmlNode font = root.GetChild();
+  EXPECT_EQ(L"Font", Str(font.GetName()));
+  EXPECT_EQ(L"", Str(font.GetValue()));  // empty-element tag
+  EXPECT_FALSE(font.HasChildren());
+  EXPECT_EQ(5, font.GetAttributeCount());
+  EXPECT_EQ(L"\x5fae\x8f6f\x96c5\x9ed1", Str(font.GetAttributeValue(L"name")));
+  EXPECT_EQ(L"true", Str(font.GetAttributeValue(4)));
+  EXPECT_TRUE(font.HasAttribute(L"bold"));
+  EXPECT_FALSE(font.HasAttribute(L"Bold"));
+  EXPECT_EQ(L"", Str(font.GetAttributeValue(L"missing")));
+  EXPECT_EQ(L"", Str(font.GetAttributeValue(5)));
+  EXPECT_EQ(L"", Str(font.GetAttributeName(-1)));
+  EXPECT_EQ(L"Window", Str(font.GetParent().GetName()));
+
+  CXmlNode layout = font.GetSibling();
+  EXPECT_EQ(L"VerticalLayout", Str(layout.GetName()));
+  EXPECT_EQ(L"page", Str(layout.GetValue()));  // text before the first child
+  EXPECT_FALSE(layout.HasSiblings());
+  EXPECT_FALSE(layout.HasAttributes());
+  EXPECT_EQ(L"VerticalLayout", Str(root.GetChild(L"VerticalLayout").GetName()));
+  EXPECT_FALSE(root.GetChild(L"verticallayout").IsValid());
+  CXmlNode label = layout.GetChild(L"Label");
+  EXPECT_EQ(L"a <b> && \"q\" '", Str(label.GetAttributeValue(L"text")));
+  EXPECT_EQ(L"Button", Str(label.GetSibling().GetName()));
+
+  wchar_t buffer[6];
+  wmemset(buffer, L'#', 6);
+  EXPECT_TRUE(font.GetAttributeValue(L"size", buffer, 6));
+  EXPECT_EQ(std::wstring(L"14"), buffer);
+  wmemset(buffer, L'#', 6);
+  EXPECT_TRUE(label.GetAttributeValue(0, buffer, 3));
+  EXPECT_EQ(std::wstring(L"a <###"), std::wstring(buffer, 6));
+  EXPECT_FALSE(label.GetAttributeValue(1, buffer, 6));
+  EXPECT_FALSE(label.GetAttributeValue(L"none", buffer, 6));
+
+  CXmlNode invalid;
+  EXPECT_FALSE(invalid.IsValid());
+  EXPECT_EQ(nullptr, invalid.GetName());
+  EXPECT_EQ(nullptr, invalid.GetValue());
+  EXPECT_EQ(nullptr, invalid.GetAttributeName(0));
+  EXPECT_EQ(nullptr, invalid.GetAttributeValue(0));
+  EXPECT_EQ(0, invalid.GetAttributeCount());
+  EXPECT_FALSE(invalid.HasChildren());
+  EXPECT_FALSE(invalid.GetChild().IsValid());
+  EXPECT_FALSE(invalid.GetAttributeValue(L"x", buffer, 6));
+}
+
+TEST(XmlParser, EntitiesAreExactAndCaseSensitive) {
+  struct Case {
+    const wchar_t* value;
+    const wchar_t* expected;
+  } cases[] = {
+      {L"&lt;b&gt;", L"<b>"},
+      {L"&#65;&#x41;", L"&#65;&#x41;"},
+      {L"&LT;&Amp;", L"&LT;&Amp;"},
+      {L"&amp;lt;", L"&lt;"},
+      {L"&&amp;&", L"&&&"},
+      {L"&quot&apos;", L"&quot'"},
+      {L"a&", L"a&"},
+      {L"&lt", L"&lt"},
+  };
+  for (const Case& c : cases) {
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.Load((std::wstring(L"<a v=\"") + c.value + L"\">" + c.value + L"</a>").c_str())) << c.value;
+    CXmlNode a = doc.GetRoot();
+    EXPECT_EQ(std::wstring(c.expected), Str(a.GetAttributeValue(L"v"))) << c.value;
+    EXPECT_EQ(std::wstring(c.expected), Str(a.GetValue())) << c.value;
+  }
+  // A compacted value is still followed by the next attribute.
+  CXmlDocument doc(L"<a v=\"&lt;&lt;&lt;\" w=\"2\" x=\"&amp;\"/>");
+  CXmlNode a = doc.GetRoot();
+  EXPECT_EQ(3, a.GetAttributeCount());
+  EXPECT_EQ(L"2", Str(a.GetAttributeValue(L"w")));
+  EXPECT_EQ(L"&", Str(a.GetAttributeValue(L"x")));
+}
+
+TEST(XmlParser, WhitespaceIsPreservedUnlessSwitchedOff) {
+  const wchar_t* text = L"<a v=\"two   words\" w=\"x \t\n y\" z=\"p\tq\">text  with \r\n  runs</a>";
+  CXmlDocument preserved(text);
+  CXmlNode a = preserved.GetRoot();
+  EXPECT_EQ(L"two   words", Str(a.GetAttributeValue(L"v")));
+  EXPECT_EQ(L"text  with \r\n  runs", Str(a.GetValue()));
+
+  CXmlDocument collapsed;
+  collapsed.SetPreserveWhitespace(false);
+  ASSERT_TRUE(collapsed.Load(text));
+  CXmlNode b = collapsed.GetRoot();
+  EXPECT_EQ(L"two words", Str(b.GetAttributeValue(L"v")));
+  EXPECT_EQ(L"x y", Str(b.GetAttributeValue(L"w")));
+  EXPECT_EQ(L"p\tq", Str(b.GetAttributeValue(L"z")));  // only runs after a space collapse
+  EXPECT_EQ(L"text with runs", Str(b.GetValue()));
+  EXPECT_EQ(3, b.GetAttributeCount());
+}
+
+TEST(XmlParser, OnlyTheFirst64AttributesAreVisible) {
+  std::wstring text = L"<a";
+  for (int i = 0; i < 70; ++i) {
+    text += L" n" + std::to_wstring(i) + L"=\"v" + std::to_wstring(i) + L"\"";
+  }
+  text += L"/>";
+  CXmlDocument doc(text.c_str());
+  CXmlNode a = doc.GetRoot();
+  ASSERT_TRUE(a.IsValid());
+  EXPECT_EQ(64, a.GetAttributeCount());
+  EXPECT_EQ(L"v63", Str(a.GetAttributeValue(L"n63")));
+  EXPECT_EQ(L"", Str(a.GetAttributeValue(L"n64")));
+  EXPECT_FALSE(a.HasAttribute(L"n69"));
+}
+
+TEST(XmlParser, DocumentsThatEndEarly) {
+  struct Case {
+    const wchar_t* text;
+    bool ok;
+  } cases[] = {
+      {L"<a>text", true},
+      {L"<a x=\"1\">", true},
+      {L"<a><b>inner", true},
+      {L"<a><b><c/>", false},
+      {L"<a><b><c>x", false},
+      {L"", true},
+      {L"  \r\n ", true},
+      {L"<!DOCTYPE x><a/>", true},  // swallowed up to a "->" that never comes
+      {L"<?xml version=\"1.0\"?>", true},
+  };
+  for (const Case& c : cases) {
+    CXmlDocument doc;
+    EXPECT_EQ(c.ok, doc.Load(c.text)) << c.text;
+  }
+  CXmlDocument doc(L"<Window size=\"1,2\"><Label>text");
+  CXmlNode root = doc.GetRoot();
+  EXPECT_EQ(L"Window", Str(root.GetName()));
+  EXPECT_EQ(L"1,2", Str(root.GetAttributeValue(L"size")));
+  EXPECT_EQ(L"Label", Str(root.GetChild().GetName()));
+  EXPECT_EQ(L"text", Str(root.GetChild().GetValue()));
+
+  CXmlDocument swallowed(L"<!DOCTYPE x><a/>");
+  EXPECT_TRUE(swallowed.IsValid());
+  EXPECT_FALSE(swallowed.GetRoot().IsValid());
+  CXmlDocument comment(L"<!-- <b/> --><a/><!-- tail -->");
+  EXPECT_EQ(L"a", Str(comment.GetRoot().GetName()));
+}
+
+TEST(XmlParser, ReloadReplacesTheDocumentAndFailureReleasesIt) {
+  CXmlDocument doc(L"<first/>");
+  EXPECT_EQ(L"first", Str(doc.GetRoot().GetName()));
+  EXPECT_TRUE(doc.Load(L"<second><x/></second>"));
+  EXPECT_EQ(L"second", Str(doc.GetRoot().GetName()));
+  EXPECT_FALSE(doc.Load(L"<third"));
+  EXPECT_FALSE(doc.IsValid());
+  EXPECT_FALSE(doc.GetRoot().IsValid());
+  doc.Release();
+  EXPECT_EQ(std::wstring(L"Error parsing element name"), Message(doc));  // survives Release
+}
