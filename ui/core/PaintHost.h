@@ -21,35 +21,6 @@ struct ImageData;
 // facet.
 class CPaintHost {
 public:
-  // ======== Process-wide resource settings (PaintHostSettings.cpp) ========
-  // Where layouts and images come from: the module, a folder for loose files, and optionally
-  // the skin archive read instead of files. Set up once at start-up on the UI thread.
-
-  static void SetModuleInstance(HINSTANCE instance);
-  static HINSTANCE ModuleInstance();
-  static void SetResourceInstance(HINSTANCE instance);
-  // The resource instance, or the module instance while none is set.
-  static HINSTANCE ResourceInstance();
-  // Stored with a trailing backslash unless empty or already ending in a backslash or slash.
-  static void SetResourceFolder(const wchar_t* path);
-  static const CUIString& ResourceFolder();
-
-  // Selects the archive held in `data` (name "membuffer"); the memory must stay valid for the
-  // rest of the run. Once "membuffer" is selected, later calls only replace the password.
-  static void SetResourceArchiveData(const void* data, size_t size, const char* password = nullptr);
-  // Selects the archive file `name` below the resource folder.
-  static void SetResourceArchive(const wchar_t* name, bool cached = true, const char* password = nullptr);
-  static const CUIString& ResourceArchiveName();
-  // The stored password (at most 64 characters), or null when there is none.
-  static const char* ResourceArchivePassword();
-  static bool IsResourceArchiveCached();
-  // The archive kept open while caching is on, or null. Owned by the settings.
-  static CSkinArchive* CachedResourceArchive();
-  // Closes the open archive (caching on only).
-  static void ReleaseResourceArchive();
-
-  static const wchar_t* const kMemoryArchiveName;
-
   // ======== Construction and window binding (PaintHost.cpp) ========
   // The first host constructed sets up the process-wide state (common controls, "msimg32.dll",
   // the dirty-frame pen, the shared resource set).
@@ -191,21 +162,37 @@ public:
   float ShadowFocusScale() const { return m_shadowFocusScale; }
   bool IsShadowDirty() const { return m_shadowDirty; }
 
+  // ======== Process-wide resource settings (PaintHostSettings.cpp) ========
+  // Where layouts and images come from: the module, a folder for loose files, and optionally
+  // the skin archive read instead of files. Set up once at start-up on the UI thread.
+
+  static void SetModuleInstance(HINSTANCE instance);
+  static HINSTANCE ModuleInstance();
+  static void SetResourceInstance(HINSTANCE instance);
+  // The resource instance, or the module instance while none is set.
+  static HINSTANCE ResourceInstance();
+  // Stored with a trailing backslash unless empty or already ending in a backslash or slash.
+  static void SetResourceFolder(const wchar_t* path);
+  static const CUIString& ResourceFolder();
+
+  // Selects the archive held in `data` (name "membuffer"); the memory must stay valid for the
+  // rest of the run. Once "membuffer" is selected, later calls only replace the password.
+  static void SetResourceArchiveData(const void* data, size_t size, const char* password = nullptr);
+  // Selects the archive file `name` below the resource folder.
+  static void SetResourceArchive(const wchar_t* name, bool cached = true, const char* password = nullptr);
+  static const CUIString& ResourceArchiveName();
+  // The stored password (at most 64 characters), or null when there is none.
+  static const char* ResourceArchivePassword();
+  static bool IsResourceArchiveCached();
+  // The archive kept open while caching is on, or null. Owned by the settings.
+  static CSkinArchive* CachedResourceArchive();
+  // Closes the open archive (caching on only).
+  static void ReleaseResourceArchive();
+
+  static const wchar_t* const kMemoryArchiveName;
+
 private:
-  // Lets tests stand in for the messages that move the mouse position.
   friend struct PaintHostTestAccess;
-
-  // ======== Process-wide resource settings ========
-  static void StoreArchivePassword(const char* password);
-  static void CloseCachedArchive();
-
-  static HINSTANCE s_moduleInstance;
-  static HINSTANCE s_resourceInstance;
-  static CUIString s_resourceFolder;
-  static CUIString s_archiveName;
-  static char s_archivePassword[65];
-  static bool s_archiveCached;
-  static CSkinArchive* s_openArchive;
 
   // ======== Construction and window binding ========
   static void InitProcessState();
@@ -256,6 +243,17 @@ private:
   DWORD m_shadowColor = 0xFF000000;
   float m_shadowFocusScale = -1.0f;
   bool m_shadowDirty = false;
+  // ======== Process-wide resource settings ========
+  static void StoreArchivePassword(const char* password);
+  static void CloseCachedArchive();
+
+  static HINSTANCE s_moduleInstance;
+  static HINSTANCE s_resourceInstance;
+  static CUIString s_resourceFolder;
+  static CUIString s_archiveName;
+  static char s_archivePassword[65];
+  static bool s_archiveCached;
+  static CSkinArchive* s_openArchive;
 };
 
 }  // namespace SkinUI
