@@ -150,7 +150,7 @@ protected:
   void SetUp() override {
     m_window = CreateWindowExW(0, L"PaintHostAttributeTest", L"attributes", WS_POPUP, 10, 10, 200, 100, nullptr,
                                nullptr, GetModuleHandleW(nullptr), nullptr);
-    ASSERT_NE(nullptr, m_window);
+    ASSERT_NE(nullptr, m_window) << "CreateWindowExW failed with " << GetLastError();
   }
   void TearDown() override { DestroyWindow(m_window); }
 
