@@ -44,6 +44,13 @@ private:
 
 const NameChars IsNameChar;
 
+// Whether `ch` is below 64 and its bit is set in `stops`, without a branch on the range
+// (digits and punctuation below 64 are frequent in values and would be mispredicted).
+inline bool IsStop(unsigned long long stops, wchar_t ch) {
+  const unsigned code = ch;
+  return ((stops >> (code & 63)) & static_cast<unsigned long long>(code < 64)) != 0;
+}
+
 }  // namespace
 
 CXmlDocument::CXmlDocument(const wchar_t* text)
@@ -80,6 +87,20 @@ bool CXmlDocument::Load(const wchar_t* text) {
     return false;
   }
   memcpy(m_text, text, (length + 1) * sizeof(wchar_t));
+  return ParseOwnedText();
+}
+
+bool CXmlDocument::LoadBuffer(wchar_t* text) {
+  Release();
+  if (text == nullptr) {
+    SetLoadError(L"Out of memory");
+    return false;
+  }
+  m_text = text;
+  return ParseOwnedText();
+}
+
+bool CXmlDocument::ParseOwnedText() {
   if (!Parse()) {
     Release();
     return false;
@@ -144,11 +165,7 @@ bool CXmlDocument::LoadFromMem(const BYTE* data, DWORD size, XmlEncoding encodin
     }
     m_text[count] = L'\0';
   }
-  if (!Parse()) {
-    Release();
-    return false;
-  }
-  return true;
+  return ParseOwnedText();
 }
 
 bool CXmlDocument::LoadFromFile(const wchar_t* name, XmlEncoding encoding) {
@@ -380,17 +397,22 @@ bool CXmlDocument::ParseAttributes(wchar_t*& p) {
     while (IsNameChar(*nameEnd)) {
       ++nameEnd;
     }
-    p = SkipWhitespace(nameEnd);
-    if (*p != L'=') {
-      return Fail(L"Error while parsing attributes", p);
+    if (nameEnd[0] == L'=' && nameEnd[1] == L'"') {
+      *nameEnd = L'\0';  // the usual name="value"
+      p = nameEnd + 2;
+    } else {
+      p = SkipWhitespace(nameEnd);
+      if (*p != L'=') {
+        return Fail(L"Error while parsing attributes", p);
+      }
+      *p++ = L' ';
+      *nameEnd = L'\0';
+      p = SkipWhitespace(p);
+      if (*p != L'"') {
+        return Fail(L"Expected attribute value", p);
+      }
+      ++p;
     }
-    *p++ = L' ';
-    *nameEnd = L'\0';
-    p = SkipWhitespace(p);
-    if (*p != L'"') {
-      return Fail(L"Expected attribute value", p);
-    }
-    ++p;
     wchar_t* valueEnd = p;
     ParseData(p, valueEnd, L'"');
     if (*p == L'\0') {
@@ -410,13 +432,12 @@ bool CXmlDocument::ParseAttributes(wchar_t*& p) {
 void CXmlDocument::ParseData(wchar_t*& p, wchar_t*& dest, wchar_t stop) {
   wchar_t* read = p;
   wchar_t* write = dest;
-  // Nothing moves until the first entity or collapsed run: scan without writing.
+  // Nothing moves until the first entity or collapsed run: scan without writing. Every
+  // character that ends the scan is below 64.
   if (write == read) {
-    for (;;) {
-      const wchar_t ch = *read;
-      if (ch == stop || ch == L'\0' || ch == L'&' || (ch == L' ' && !m_preserveWhitespace)) {
-        break;
-      }
+    const unsigned long long stops = (1ull << stop) | (1ull << L'&') | 1ull |
+                                     (m_preserveWhitespace ? 0ull : (1ull << L' '));
+    while (!IsStop(stops, *read)) {
       ++read;
     }
     write = read;

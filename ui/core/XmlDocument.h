@@ -75,6 +75,10 @@ public:
   ~CXmlDocument();
 
   bool Load(const wchar_t* text);
+  // Takes over a malloc'd, zero-terminated UTF-16 text and parses it in place; the document
+  // frees it, also when the parse fails. Load and LoadFromMem end here after their copy or
+  // conversion.
+  bool LoadBuffer(wchar_t* text);
   bool LoadFromMem(const BYTE* data, DWORD size, XmlEncoding encoding = XmlEncoding::Utf8);
   // Reads `name` from the resource folder, or from the skin archive when one is selected.
   bool LoadFromFile(const wchar_t* name, XmlEncoding encoding = XmlEncoding::Utf8);
@@ -97,6 +101,7 @@ private:
     int dataStart;
   };
 
+  bool ParseOwnedText();
   bool Parse();
   bool ParseElements(wchar_t*& p, int parent, int depth);
   bool ParseAttributes(wchar_t*& p);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <string.h>
+
 #include <string>
 
 #include "ui/core/XmlDocument.h"
@@ -239,11 +242,31 @@ TEST(XmlParser, DocumentsThatEndEarly) {
   EXPECT_EQ(L"Label", Str(root.GetChild().GetName()));
   EXPECT_EQ(L"text", Str(root.GetChild().GetValue()));
 
+  // The name and text of the element the document ends in are terminated there.
+  CXmlDocument open(L"<Root>text &amp; more");
+  EXPECT_EQ(L"Root", Str(open.GetRoot().GetName()));
+  EXPECT_EQ(L"text & more", Str(open.GetRoot().GetValue()));
+
   CXmlDocument swallowed(L"<!DOCTYPE x><a/>");
   EXPECT_TRUE(swallowed.IsValid());
   EXPECT_FALSE(swallowed.GetRoot().IsValid());
   CXmlDocument comment(L"<!-- <b/> --><a/><!-- tail -->");
   EXPECT_EQ(L"a", Str(comment.GetRoot().GetName()));
+}
+
+TEST(XmlParser, LoadBufferParsesAHandedOverTextInPlace) {
+  const wchar_t text[] = L"<a x=\"1\"><b/></a>";
+  wchar_t* buffer = static_cast<wchar_t*>(malloc(sizeof(text)));
+  memcpy(buffer, text, sizeof(text));
+  CXmlDocument doc;
+  ASSERT_TRUE(doc.LoadBuffer(buffer));
+  EXPECT_EQ(L"1", Str(doc.GetRoot().GetAttributeValue(L"x")));
+  EXPECT_EQ(buffer + 1, doc.GetRoot().GetName());  // no copy: names point into the buffer
+  wchar_t* bad = static_cast<wchar_t*>(malloc(sizeof(text)));
+  memcpy(bad, L"<a", 3 * sizeof(wchar_t));
+  EXPECT_FALSE(doc.LoadBuffer(bad));  // freed by the document
+  EXPECT_FALSE(doc.LoadBuffer(nullptr));
+  EXPECT_FALSE(doc.IsValid());
 }
 
 TEST(XmlParser, ReloadReplacesTheDocumentAndFailureReleasesIt) {
