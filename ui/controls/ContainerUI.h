@@ -50,18 +50,6 @@ public:
   bool PaintContent(HDC hdc, const RECT& paintRect, CControlUI* stopControl) override;
   bool PostPaint(HDC hdc, const RECT& paintRect) override;
 
-  // IContainerUI
-  CControlUI* ItemAt(int index) const override;
-  int IndexOf(CControlUI* control) const override;
-  bool MoveItem(CControlUI* control, int newIndex) override;
-  bool MoveItems(CControlUI* first, int count, int newIndex) override;
-  int Count() const override;
-  bool Add(CControlUI* control) override;
-  bool Insert(CControlUI* control, int index) override;
-  bool Remove(CControlUI* control, bool keepAlive = false) override;
-  bool RemoveAt(int index, bool keepAlive = false) override;
-  void RemoveAll() override;
-
   // ---- Virtual operations appended after those of CControlUI, in slot order ----
 
   virtual CUIRect Inset() const;
@@ -102,6 +90,20 @@ public:
   virtual void PlaceFloatingChild(int index);
   // Called by the layouts with the client rectangle and the space the children need.
   virtual void UpdateScrollBars(const CUIRect& rect, int cxNeeded, int cyNeeded);
+
+  // IContainerUI. Declared after the appended operations: GCC also gives these overriders
+  // entries in the primary table, in declaration order, and the appended operations must
+  // directly follow those of CControlUI.
+  CControlUI* ItemAt(int index) const override;
+  int IndexOf(CControlUI* control) const override;
+  bool MoveItem(CControlUI* control, int newIndex) override;
+  bool MoveItems(CControlUI* first, int count, int newIndex) override;
+  int Count() const override;
+  bool Add(CControlUI* control) override;
+  bool Insert(CControlUI* control, int index) override;
+  bool Remove(CControlUI* control, bool keepAlive = false) override;
+  bool RemoveAt(int index, bool keepAlive = false) override;
+  void RemoveAll() override;
 
   // ---- Named descendants, found through the host ----
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <psapi.h>
+#include <string.h>
 
 #include <vector>
 
@@ -242,6 +243,52 @@ TEST(ContainerBadInput, TenThousandSiblings) {
     EXPECT_EQ(5000, layout->Count());
     layout->DeleteSelf();
     EXPECT_EQ(before, LiveCount::Value());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The vtable slot of a virtual member function (GCC's member pointers hold 1 + slot offset).
+template <class F>
+ptrdiff_t Slot(F member) {
+  ptrdiff_t word = 0;
+  memcpy(&word, &member, sizeof(word));
+  return (word - 1) / static_cast<ptrdiff_t>(sizeof(void*));
+}
+
+TEST(ContainerInterface, AppendedOperationsFollowTheControlSlots) {
+  const std::vector<ptrdiff_t> slots = {
+      Slot(&CControlUI::PostPaint),            Slot(&CContainerUI::Inset),
+      Slot(&CContainerUI::SetInset),           Slot(&CContainerUI::ChildPadding),
+      Slot(&CContainerUI::SetChildPadding),    Slot(&CContainerUI::ChildAlign),
+      Slot(&CContainerUI::SetChildAlign),      Slot(&CContainerUI::ChildVAlign),
+      Slot(&CContainerUI::SetChildVAlign),     Slot(&CContainerUI::IsAutoDestroy),
+      Slot(&CContainerUI::SetAutoDestroy),     Slot(&CContainerUI::IsDelayedDestroy),
+      Slot(&CContainerUI::SetDelayedDestroy),  Slot(&CContainerUI::IsMouseChildEnabled),
+      Slot(&CContainerUI::SetMouseChildEnabled), Slot(&CContainerUI::FindSelectable),
+      Slot(&CContainerUI::ScrollPos),          Slot(&CContainerUI::ScrollRange),
+      Slot(&CContainerUI::SetScrollPos),       Slot(&CContainerUI::LineUp),
+      Slot(&CContainerUI::LineDown),           Slot(&CContainerUI::PageUp),
+      Slot(&CContainerUI::PageDown),           Slot(&CContainerUI::ScrollToTop),
+      Slot(&CContainerUI::ScrollToBottom),     Slot(&CContainerUI::LineLeft),
+      Slot(&CContainerUI::LineRight),          Slot(&CContainerUI::PageLeft),
+      Slot(&CContainerUI::PageRight),          Slot(&CContainerUI::ScrollToLeftEnd),
+      Slot(&CContainerUI::ScrollToRightEnd),   Slot(&CContainerUI::EnableScrollBar),
+      Slot(&CContainerUI::VerticalScrollBar),  Slot(&CContainerUI::HorizontalScrollBar),
+      Slot(&CContainerUI::PlaceFloatingChild), Slot(&CContainerUI::UpdateScrollBars)};
+  for (size_t i = 1; i < slots.size(); ++i) {
+    EXPECT_EQ(slots[i - 1] + 1, slots[i]) << "operation " << i;
+  }
+  // The child list keeps its own order in the IContainerUI view.
+  const std::vector<ptrdiff_t> list = {Slot(&IContainerUI::ItemAt), Slot(&IContainerUI::IndexOf),
+                                       Slot(&IContainerUI::MoveItem), Slot(&IContainerUI::MoveItems),
+                                       Slot(&IContainerUI::Count), Slot(&IContainerUI::Add),
+                                       Slot(&IContainerUI::Insert), Slot(&IContainerUI::Remove),
+                                       Slot(&IContainerUI::RemoveAt), Slot(&IContainerUI::RemoveAll)};
+  for (size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(static_cast<ptrdiff_t>(i), list[i]);
   }
 }
 
