@@ -349,3 +349,148 @@ TEST_F(HostDispatch, PressedControlDeletedWhilePressedGivesTheCaptureBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records what the host reflects back to a child window.
+LRESULT CALLBACK ReflectingChildProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg >= 0x2000 && msg < 0x3000) {  // reflected: the original number + 0x2000
+    SetPropW(window, L"reflected", reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(msg)));
+    return 99;
+  }
+  return DefWindowProcW(window, msg, wParam, lParam);
+}
+
+class ConsumingTranslator : public ITranslateAccelerator {
+public:
+  LRESULT Translate(const MSG* msg) override {
+    ++seen;
+    return msg->message == WM_KEYDOWN && msg->wParam == 'Z' ? 0 : 1;
+  }
+  int seen = 0;
+};
+
+TEST_F(HostDispatch, ChildNotificationsAreReflectedToTheChild) {
+  WNDCLASSW childClass = {};
+  childClass.lpfnWndProc = ReflectingChildProc;
+  childClass.hInstance = GetModuleHandleW(nullptr);
+  childClass.lpszClassName = L"SkinUIReflectingChild";
+  RegisterClassW(&childClass);
+  HWND child = CreateWindowExW(0, L"SkinUIReflectingChild", L"", WS_CHILD, 0, 0, 5, 5, Hwnd(), nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(nullptr, child);
+  struct Case {
+    UINT msg;
+    bool lParamIsHeader;
+  } cases[] = {{WM_COMMAND, false}, {WM_CTLCOLOREDIT, false}, {WM_CTLCOLORSTATIC, false}, {WM_NOTIFY, true}};
+  for (const Case& c : cases) {
+    NMHDR header = {child, 1, 0};
+    const LPARAM lParam = c.lParamIsHeader ? reinterpret_cast<LPARAM>(&header) : reinterpret_cast<LPARAM>(child);
+    RemovePropW(child, L"reflected");
+    LRESULT result = 0;
+    EXPECT_TRUE(window.host.ProcessMessage(c.msg, 0, lParam, result)) << c.msg;
+    EXPECT_EQ(99, result) << c.msg;
+    EXPECT_EQ(c.msg + 0x2000, static_cast<UINT>(reinterpret_cast<UINT_PTR>(GetPropW(child, L"reflected")))) << c.msg;
+  }
+  LRESULT result = 0;
+  EXPECT_FALSE(window.host.ProcessMessage(WM_COMMAND, 1, 0, result)) << "a menu command has no child";
+  EXPECT_TRUE(window.host.ProcessMessage(WM_NOTIFY, 0, 0, result)) << "a null header is answered all the same";
+  RemovePropW(child, L"reflected");
+  DestroyWindow(child);
+}
+
+TEST_F(HostDispatch, MinMaxInfoPrintClientAndDoubleClick) {
+  window.host.SetWindowAttribute(L"mininfo", L"120,0");
+  window.host.SetWindowAttribute(L"maxinfo", L"0,300");
+  MINMAXINFO info = {};
+  info.ptMinTrackSize = {1, 2};
+  info.ptMaxTrackSize = {3, 4};
+  LRESULT result = 0;
+  EXPECT_FALSE(window.host.ProcessMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info), result));
+  EXPECT_EQ(120, info.ptMinTrackSize.x);
+  EXPECT_EQ(2, info.ptMinTrackSize.y) << "0 keeps the system's value";
+  EXPECT_EQ(3, info.ptMaxTrackSize.x);
+  EXPECT_EQ(300, info.ptMaxTrackSize.y);
+
+  const int paints = a->paints;
+  HDC screen = GetDC(Hwnd());
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 230);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  EXPECT_FALSE(window.host.ProcessMessage(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT, result));
+  EXPECT_EQ(paints + 1, a->paints) << "the tree painted into the given DC";
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(Hwnd(), screen);
+
+  SendMouse(Hwnd(), WM_LBUTTONDBLCLK, 20, 20, MK_LBUTTON);
+  EXPECT_EQ(1, CountEvents(L"a", UIEventKind::DoubleClick));
+  EXPECT_TRUE(window.host.IsMouseCaptured());
+  SendMouse(Hwnd(), WM_LBUTTONUP, 20, 20);
+  EXPECT_EQ(1, CountEvents(L"a", UIEventKind::ButtonUp)) << "the double-clicked control became pressed";
+  EXPECT_FALSE(window.host.IsMouseCaptured());
+}
+
+TEST_F(HostDispatch, LayeredModeAnswersTheNonClientMessages) {
+  LRESULT result = 5;
+  EXPECT_FALSE(window.host.ProcessMessage(WM_NCPAINT, 1, 0, result));
+  window.host.SetLayered(true);
+  ASSERT_TRUE(window.host.IsLayered());
+  EXPECT_TRUE(window.host.ProcessMessage(WM_NCPAINT, 1, 0, result));
+  EXPECT_EQ(0, result);
+  EXPECT_TRUE(window.host.ProcessMessage(WM_NCCALCSIZE, 0, 0, result));
+  EXPECT_TRUE(window.host.ProcessMessage(WM_NCACTIVATE, 0, 0, result));
+  EXPECT_EQ(1, result);
+  EXPECT_TRUE(window.host.ProcessMessage(WM_NCACTIVATE, 1, 0, result));
+  EXPECT_EQ(0, result);
+  RECT rect = {10, 10, 20, 20};
+  window.host.Invalidate(rect);
+  EXPECT_FALSE(IsRectEmpty(&rect));
+  window.host.SetLayered(false);
+}
+
+TEST_F(HostDispatch, FocusFollowsANativeChildWindowAndWhenReady) {
+  HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 100, 10, 50, 30, Hwnd(), nullptr, nullptr,
+                              nullptr);
+  ASSERT_NE(nullptr, edit);
+  ASSERT_TRUE(window.host.AddNativeWindow(b, edit));
+  SetFocus(Hwnd());
+  window.host.FocusControl(a);
+  SetFocus(edit);
+  EXPECT_EQ(b, window.host.FocusedControl()) << "the host's window lost the focus to b's child window";
+  DestroyWindow(edit);
+
+  window.host.FocusWhenReady(b);
+  EXPECT_EQ(a, window.host.FocusedControl()) << "the Tab stop before b, without events";
+  InvalidateRect(Hwnd(), nullptr, FALSE);
+  Pump(60, [&] { return window.host.FocusedControl() == b; });
+  EXPECT_EQ(b, window.host.FocusedControl());
+}
+
+TEST_F(HostDispatch, TranslatorsAndPreFiltersSeeQueuedMessagesFirst) {
+  ConsumingTranslator translator;
+  CountingFilter preFilter(WM_CHAR);
+  window.host.AddAcceleratorTranslator(&translator);
+  window.host.AddPreFilter(&preFilter);
+  MSG msg = {Hwnd(), WM_KEYDOWN, 'Z', 0, 0, {0, 0}};
+  EXPECT_TRUE(CPaintHost::PreTranslate(&msg));
+  msg.wParam = 'Y';
+  EXPECT_FALSE(CPaintHost::PreTranslate(&msg));
+  msg.message = WM_CHAR;
+  EXPECT_TRUE(CPaintHost::PreTranslate(&msg)) << "a pre-filter consumed it";
+  EXPECT_EQ(3, translator.seen);
+  EXPECT_TRUE(window.host.RemoveAcceleratorTranslator(&translator));
+  EXPECT_TRUE(window.host.RemovePreFilter(&preFilter));
+  EXPECT_FALSE(CPaintHost::PreTranslate(&msg));
+
+  // The host's own loop ends with WM_QUIT and dispatches what is not consumed on the way.
+  PostMessageW(Hwnd(), WM_KEYDOWN, 'K', 0);
+  PostQuitMessage(0);
+  window.host.FocusControl(b);
+  Journal().clear();
+  CPaintHost::RunMessageLoop();
+  EXPECT_EQ(1, CountEvents(L"b", UIEventKind::KeyDown));
+}
+
+}  // namespace
