@@ -11,6 +11,7 @@
 #include "ui/controls/HorizontalLayoutUI.h"
 #include "ui/controls/LabelUI.h"
 #include "ui/controls/VerticalLayoutUI.h"
+#include "ui/core/ImageData.h"
 #include "ui/core/LayoutBuilder.h"
 #include "ui/core/PaintHost.h"
 
@@ -225,6 +226,33 @@ TEST_F(IncludeBuild, ALayoutIncludingItselfStopsAtTheNestingBound) {
     level = container->Count() == 2 ? container->ItemAt(0) : nullptr;
   }
   EXPECT_EQ(CLayoutBuilder::kMaxIncludeDepth + 1, levels);
+}
+
+TEST_F(IncludeBuild, ImagesGoToTheWindowsOwnSetAndSharedMeansRecolouring) {
+  HostWindow window(100, 100);
+  Build(L"<Window><Image name=\"../fixtures/test.png\" mask=\"#ffff0000\" shared=\"TRUE\"/>"
+        L"<IMAGE NAME=\"../fixtures/opaque.png\"/><Image mask=\"ff000000\"/><Label name=\"l\"/></Window>",
+        &window.host);
+  ASSERT_NE(nullptr, root);
+  ImageData* image = static_cast<ImageData*>(window.host.OwnResources().images.Find(L"../fixtures/test.png"));
+  ASSERT_NE(nullptr, image);
+  EXPECT_TRUE(image->useHsl);
+  EXPECT_EQ(0xFFFF0000u, image->mask);
+  EXPECT_EQ(nullptr, CPaintHost::SharedResources().images.Find(L"../fixtures/test.png"));
+  ImageData* opaque = static_cast<ImageData*>(window.host.OwnResources().images.Find(L"../fixtures/opaque.png"));
+  ASSERT_NE(nullptr, opaque);
+  EXPECT_FALSE(opaque->useHsl);
+}
+
+TEST_F(InlineBuild, AHostWithoutWindowGetsResourcesButNoWindowAttributes) {
+  CPaintHost host;
+  Build(L"<Window size=\"408,238\" shadowsize=\"4\"><Font id=\"3\" name=\"Tahoma\" size=\"15\"/>"
+        L"<Label name=\"l\"/></Window>",
+        &host);
+  ASSERT_NE(nullptr, root);
+  EXPECT_EQ(15, host.FontInfo(3)->size);
+  EXPECT_EQ(0, host.InitialSize().cx);
+  EXPECT_EQ(0, host.ShadowSize());
 }
 
 // ---- Layouts from resources ----
