@@ -22,40 +22,34 @@ function(skinui_register_test_fixtures timeout_exe_target)
   set_tests_properties(display_cleanup PROPERTIES FIXTURES_CLEANUP display TIMEOUT 30)
 endfunction()
 
+# The run's fixtures and environment for a test that runs something in the prefix.
+function(_skinui_use_prefix name timeout with_display)
+  if(NOT timeout)
+    set(timeout 300)
+  endif()
+  set(fixtures wine_prefix)
+  if(with_display)
+    list(APPEND fixtures display)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    FIXTURES_REQUIRED "${fixtures}"
+    ENVIRONMENT "QV_RUN_DIR=${SKINUI_RUN_DIR};QV_SCRIPTS=${SKINUI_SCRIPTS};QV_BUILD_DIR=${CMAKE_BINARY_DIR}"
+    RESOURCE_LOCK wine_prefix
+    TIMEOUT ${timeout})
+endfunction()
+
 # skinui_add_wine_test(<name> <target> [DISPLAY] [TIMEOUT s] [ARGS ...])
 # Runs the target under Wine in the run's prefix; DISPLAY gives it an X display.
 function(skinui_add_wine_test name target)
   cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT" "ARGS" ${ARGN})
-  if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 300)
-  endif()
-  set(fixtures wine_prefix)
-  if(ARG_DISPLAY)
-    list(APPEND fixtures display)
-  endif()
   add_test(NAME ${name} COMMAND ${target} ${ARG_ARGS})
-  set_tests_properties(${name} PROPERTIES
-    FIXTURES_REQUIRED "${fixtures}"
-    ENVIRONMENT "QV_RUN_DIR=${SKINUI_RUN_DIR}"
-    RESOURCE_LOCK wine_prefix
-    TIMEOUT ${ARG_TIMEOUT})
+  _skinui_use_prefix(${name} "${ARG_TIMEOUT}" "${ARG_DISPLAY}")
 endfunction()
 
 # skinui_add_host_test(<name> [DISPLAY] [TIMEOUT s] COMMAND ...)
 # A Linux-side script that drives Wine itself (through scripts/wine-exec.sh) in the run's prefix.
 function(skinui_add_host_test name)
   cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT" "COMMAND" ${ARGN})
-  if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 300)
-  endif()
-  set(fixtures wine_prefix)
-  if(ARG_DISPLAY)
-    list(APPEND fixtures display)
-  endif()
   add_test(NAME ${name} COMMAND ${ARG_COMMAND})
-  set_tests_properties(${name} PROPERTIES
-    FIXTURES_REQUIRED "${fixtures}"
-    ENVIRONMENT "QV_RUN_DIR=${SKINUI_RUN_DIR};QV_SCRIPTS=${SKINUI_SCRIPTS};QV_BUILD_DIR=${CMAKE_BINARY_DIR}"
-    RESOURCE_LOCK wine_prefix
-    TIMEOUT ${ARG_TIMEOUT})
+  _skinui_use_prefix(${name} "${ARG_TIMEOUT}" "${ARG_DISPLAY}")
 endfunction()
