@@ -23,14 +23,14 @@ function(skinui_register_test_fixtures timeout_exe_target)
 endfunction()
 
 # The run's fixtures and environment for a test that runs something in the prefix.
+# Every such test gets the display, whether it asks for it (DISPLAY) or not: Wine's desktop
+# process starts with the first Wine program of the run, and windows can be created later only
+# when it had a display from its start.
 function(_skinui_use_prefix name timeout with_display)
   if(NOT timeout)
     set(timeout 300)
   endif()
-  set(fixtures wine_prefix)
-  if(with_display)
-    list(APPEND fixtures display)
-  endif()
+  set(fixtures wine_prefix display)
   set_tests_properties(${name} PROPERTIES
     FIXTURES_REQUIRED "${fixtures}"
     ENVIRONMENT "QV_RUN_DIR=${SKINUI_RUN_DIR};QV_SCRIPTS=${SKINUI_SCRIPTS};QV_BUILD_DIR=${CMAKE_BINARY_DIR}"
