@@ -123,6 +123,8 @@ protected:
   // itemRect shrunk by inset and by the visible bars.
   CUIRect ChildArea() const;
   bool IsBarVisible(const CControlUI* bar) const;
+  // The default font's height plus 8 with a host, else 8.
+  int VerticalLineStep() const;
   // Deletes a child that is leaving the list: at once, or through the host's delayed deletion.
   void DestroyChild(CControlUI* control);
 
