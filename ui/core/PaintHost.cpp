@@ -49,9 +49,12 @@ CPaintHost::CPaintHost() {
   m_resources.linkColor = shared.linkColor;
   m_resources.linkHoverColor = shared.linkHoverColor;
   m_resources.selectedColor = shared.selectedColor;
+  StartRuntime();
 }
 
 CPaintHost::~CPaintHost() {
+  // The tree, queued work and timers go first: controls still reach the host while deleted.
+  ShutDownRuntime();
   m_resources.RemoveAllFonts();
   m_resources.RemoveAllImages();
   m_resources.RemoveAllDefaultAttributes();
@@ -64,9 +67,11 @@ CPaintHost::~CPaintHost() {
   if (m_paintDC != nullptr && IsWindow(m_window)) {
     ReleaseDC(m_window, m_paintDC);
   }
+  ShutDownGdiplus();
 }
 
 void CPaintHost::Attach(HWND window, const wchar_t* name) {
+  ResetRuntimeForAttach();
   m_resources.RemoveAllFonts();
   m_resources.RemoveAllImages();
   m_resources.RemoveAllDefaultAttributes();
@@ -86,6 +91,7 @@ void CPaintHost::Attach(HWND window, const wchar_t* name) {
   if (s_hosts.Find(this) < 0) {
     s_hosts.Add(this);
   }
+  RuntimeWindowChanged();
 }
 
 void CPaintHost::Invalidate() {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <stddef.h>
 
+#include "ui/controls/UIEvents.h"
+#include "ui/controls/UIListeners.h"
 #include "ui/core/HostResources.h"
 #include "ui/core/ImageDrawSpec.h"
 #include "ui/core/UIArrays.h"
@@ -191,6 +194,93 @@ public:
 
   static const wchar_t* const kMemoryArchiveName;
 
+  // ======== Dispatch: tree binding, painting and mouse input (PaintHostDispatch.cpp) ========
+
+  // Installs the root (the host owns it from now on) and initialises the tree.
+  bool AttachRoot(CControlUI* root);
+  // Binds a subtree to this host under `parent` (null: the control's own parent) and
+  // registers its names.
+  bool InitTree(CControlUI* control, CControlUI* parent);
+  bool RenameControl(CControlUI* control, const wchar_t* newName);
+  // Called by every control's destructor: drops every reference the host holds to it.
+  void ForgetControl(CControlUI* control);
+  bool IsPainting() const { return m_painting; }
+  // Normalises `rect` in place (no negative origin, no inverted edges) before using it.
+  void Invalidate(RECT& rect);
+  void NeedUpdate() { m_updateNeeded = true; }
+  void CaptureMouse();
+  void ReleaseMouse();
+  bool IsMouseCaptured() const { return m_captured; }
+  // True when the message was handled; `result` is then its answer.
+  bool ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  CControlUI* ControlAt(POINT point) const;
+  CControlUI* ControlAt(CControlUI* parent, POINT point) const;
+  CControlUI* ControlByName(const wchar_t* name);
+  CControlUI* SubControlByName(CControlUI* parent, const wchar_t* name) const;
+  CControlUI* SubControlByClass(CControlUI* parent, const wchar_t* className, int index);
+  CUIPtrArray& SubControlsByClass(CControlUI* parent, const wchar_t* className);
+  CUIPtrArray& FoundControls() { return m_foundControls; }
+
+  // ======== Focus, keyboard, tooltips and pre-translation (PaintHostFocus.cpp) ========
+
+  CControlUI* FocusedControl() const { return m_focused; }
+  void FocusControl(CControlUI* control, bool focusWindow = false);
+  void FocusWhenReady(CControlUI* control);
+  bool FocusNextTabStop(bool forward);
+  // True when the message is consumed for this host.
+  bool PreProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  // True when the queued message must not be dispatched.
+  static bool PreTranslate(const MSG* msg);
+  static void RunMessageLoop();
+  HWND ToolTipWindow() const { return m_toolTipWindow; }
+
+  // ======== Notifications, timers and control lists (PaintHostNotify.cpp) ========
+
+  bool AddNotifyListener(INotifyUI* listener);
+  bool RemoveNotifyListener(INotifyUI* listener);
+  bool AddPreFilter(IMessageFilterUI* filter);
+  bool RemovePreFilter(IMessageFilterUI* filter);
+  bool AddMessageFilter(IMessageFilterUI* filter);
+  bool RemoveMessageFilter(IMessageFilterUI* filter);
+  bool AddAcceleratorTranslator(ITranslateAccelerator* translator);
+  bool RemoveAcceleratorTranslator(ITranslateAccelerator* translator);
+  bool TranslateAccelerators(const MSG* msg);
+
+  void Notify(NotifyEvent& event, bool async = false, bool allowRepeat = true);
+  void Notify(CControlUI* sender, const wchar_t* type, WPARAM wParam = 0, LPARAM lParam = 0, bool async = false,
+              bool allowRepeat = true);
+  void SetUseVirtualWindow(bool use) { m_useVirtualWindow = use; }
+
+  bool StartTimer(CControlUI* control, int timerId, UINT elapseMs);
+  bool StopTimer(CControlUI* control, int timerId);
+  void StopTimers(CControlUI* control);
+  void StopAllTimers();
+
+  void AddLeaveListener(CControlUI* control);
+  void RemoveLeaveListener(CControlUI* control);
+  bool AddPostPaint(CControlUI* control);
+  bool RemovePostPaint(CControlUI* control);
+  bool InsertPostPaint(CControlUI* control, int index);
+  int PostPaintCount() const { return m_postPaint.GetSize(); }
+  bool AddNativeWindow(CControlUI* control, HWND window);
+  bool RemoveNativeWindow(HWND window);
+  RECT NativeWindowRect(HWND window) const;
+  int NativeWindowCount() const { return m_nativeWindows.GetSize(); }
+  HWND NativeWindowAt(int index) const { return static_cast<HWND>(m_nativeWindows.GetAt(index)); }
+  CControlUI* NativeWindowControlAt(int index) const { return static_cast<CControlUI*>(m_nativeControls.GetAt(index)); }
+
+  // Detaches the subtree now and deletes it when the queue reaches WM_APP + 1; the host owns
+  // it from here on.
+  void ScheduleDelete(CControlUI* control);
+
+  bool AddOptionGroup(const wchar_t* group, CControlUI* control);
+  CUIPtrArray* OptionGroup(const wchar_t* group);
+  void RemoveOptionGroup(const wchar_t* group, CControlUI* control);
+  void RemoveAllOptionGroups();
+
+  static const UINT kAsyncMessage = WM_APP + 1;
+  static const UINT kLayeredTimerId = 0x2000;
+
 private:
   friend struct PaintHostTestAccess;
 
@@ -254,6 +344,88 @@ private:
   static char s_archivePassword[65];
   static bool s_archiveCached;
   static CSkinArchive* s_openArchive;
+
+  // ======== Dispatch ========
+  friend class CControlWatch;
+  // Hooks of construction, Attach and destruction for the run-time state.
+  void StartRuntime();
+  void ResetRuntimeForAttach();
+  void ShutDownRuntime();
+  void ShutDownGdiplus();
+  void RuntimeWindowChanged();
+  bool PaintNow();
+  void PrintClient(HDC hdc, LPARAM flags);
+  void HandleClose();
+  bool HandleSetCursor(WPARAM wParam, LPARAM lParam);
+  bool HandleMouse(UINT msg, WPARAM wParam, LPARAM lParam);
+  void ChangeHover(CControlUI* control, UIEvent& event);
+  CControlUI* OwnControlAt(POINT point) const;
+  void UpdateMousePosition(UINT msg, LPARAM lParam);
+  void Deliver(CControlUI* control, UIEvent& event);
+  static POINT ClientPoint(HWND window, UINT msg, LPARAM lParam);
+
+  CControlUI* m_focused = nullptr;
+  CControlUI* m_hover = nullptr;
+  CControlUI* m_pressed = nullptr;
+  CControlUI* m_keyDownControl = nullptr;
+  bool m_updateNeeded = false;
+  bool m_windowInitPending = true;
+  bool m_focusNeeded = false;
+  bool m_painting = false;
+  bool m_captured = false;
+  bool m_mouseTracking = false;
+  HDC m_offscreenDC = nullptr;
+  HBITMAP m_offscreenBitmap = nullptr;
+  CUIStringMap m_nameMap;         // name -> control, not owned
+  CUIPtrArray m_foundControls;
+  CUIPtrArray m_watches;          // CControlWatch* of deliveries in progress
+  ULONG_PTR m_gdiplusToken = 0;
+
+  // ======== Focus, keyboard, tooltips ========
+  void HandleKey(UINT msg, WPARAM wParam, LPARAM lParam);
+  void HandleKillFocus(WPARAM wParam);
+  void ShowToolTip(CControlUI* control, POINT point);
+  void HideToolTip();
+  void DestroyToolTip();
+
+  HWND m_toolTipWindow = nullptr;
+  TOOLINFOW m_toolInfo = {};
+  CUIString m_toolTipText;  // the text m_toolInfo points into
+  CControlUI* m_toolTipControl = nullptr;
+  int m_toolTipWidth = -1;
+  int m_hoverTime = 1000;
+
+  // ======== Notifications, timers and control lists ========
+  struct TimerRecord {
+    CControlUI* control;
+    int timerId;
+    HWND window;
+    UINT systemId;
+    bool killed;
+  };
+  void PostAsyncMessage();
+  void DeliverQueued();
+  void DeleteScheduled();
+  void DiscardQueuedNotifications();
+  void FireTimer(WPARAM wParam, LPARAM lParam);
+  void CallListeners(NotifyEvent& event);
+  static void RemoveFirst(CUIPtrArray& list, void* item, bool* removed);
+
+  CUIPtrArray m_notifyListeners;
+  CUIPtrArray m_preFilters;
+  CUIPtrArray m_messageFilters;
+  CUIPtrArray m_translators;
+  CUIPtrArray m_leaveListeners;
+  CUIPtrArray m_postPaint;
+  CUIPtrArray m_nativeWindows;
+  CUIPtrArray m_nativeControls;
+  CUIPtrArray m_delayedDeletion;   // owned CControlUI*
+  CUIPtrArray m_asyncNotifications;  // owned NotifyEvent*
+  CUIPtrArray m_timers;            // owned TimerRecord*
+  UINT m_nextTimerId = 4096;
+  bool m_asyncPosted = false;
+  bool m_useVirtualWindow = false;
+  CUIStringMap m_optionGroups;     // group -> owned CUIPtrArray*
 };
 
 }  // namespace SkinUI
