@@ -10,7 +10,7 @@ ZLIB_SRC_VERSION="1:1.2.13.dfsg-1"
 PACKAGES=(
   g++-mingw-w64-i686-posix mingw-w64-i686-dev libz-mingw-w64-dev libstb-dev googletest
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
-  wine wine64 wine32:i386 xvfb xauth xdotool x11-utils imagemagick fonts-wqy-microhei
+  wine wine64 wine32:i386 xvfb xauth xdotool x11-utils x11-apps imagemagick fonts-wqy-microhei
   librapidxml-dev cmake make python3 xz-utils ca-certificates
 )
 

@@ -482,7 +482,12 @@ bool CPaintHost::PaintNow() {
       if (m_windowInitPending) {
         m_windowInitPending = false;
         Notify(m_root, L"windowinit", 0, 0, false);
-        // Layered rendering with its mode just changed draws the first frame at the next paint.
+        if (m_layered && m_layeredChanged) {
+          // The layered frame is drawn by the next paint.
+          Invalidate();
+          m_painting = false;
+          return true;
+        }
       }
     }
   }
