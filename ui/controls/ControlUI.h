@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include "ui/controls/UIEvents.h"
+#include "ui/core/ImageDrawSpec.h"
 #include "ui/core/UIDelegate.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UIString.h"
+#include "ui/core/UIStringMap.h"
 
 namespace SkinUI {
 
@@ -135,8 +137,54 @@ public:
 
   void Invalidate();
   void RequestLayout();
+  void RequestParentLayout();
   bool IsLayoutPending() const;
   CUIString VirtualWindow() const;
+  void SetVirtualWindow(const wchar_t* name);
+
+  // Where the anchors and fixed offset and size put a floating control inside a parent of the
+  // given size; relative to the parent's top-left corner.
+  CUIRect FloatingRect(int parentWidth, int parentHeight) const;
+
+  // ---- Look ----
+
+  DWORD BackgroundColor() const { return backgroundColor; }
+  void SetBackgroundColor(DWORD color);
+  DWORD BackgroundColor2() const { return backgroundColor2; }
+  void SetBackgroundColor2(DWORD color);
+  DWORD BackgroundColor3() const { return backgroundColor3; }
+  void SetBackgroundColor3(DWORD color);
+  DWORD BorderColor() const { return borderColor; }
+  void SetBorderColor(DWORD color);
+  DWORD FocusBorderColor() const { return focusBorderColor; }
+  void SetFocusBorderColor(DWORD color);
+  bool IsColorHsl() const { return colorHsl; }
+  void SetColorHsl(bool hsl);
+  CUIRect BorderSize() const { return borderSize; }
+  void SetBorderSize(int size);
+  void SetBorderSize(const CUIRect& sizes);
+  int BorderStyle() const { return borderStyle; }
+  void SetBorderStyle(int style);
+  CUISize BorderRound() const { return borderRound; }
+  void SetBorderRound(int cx, int cy);
+  const wchar_t* BackgroundImage() const { return backgroundImage.attributeText; }
+  void SetBackgroundImage(const wchar_t* text);
+  const wchar_t* ForegroundImage() const { return foregroundImage.attributeText; }
+  void SetForegroundImage(const wchar_t* text);
+
+  // Loads (null hdc) or draws one image spec over itemRect, limited to paintRect.
+  bool DrawImageSpec(HDC hdc, ImageDrawSpec& spec);
+  // The colour through the host's hue/saturation/lightness shift when colorHsl is set.
+  DWORD AdjustedColor(DWORD color) const;
+  // Hue shift in degrees around 180, saturation and lightness in percent (100 = unchanged).
+  static DWORD AdjustColorHsl(DWORD color, int hue, int saturation, int lightness);
+
+  // ---- Custom attributes (values are heap copies owned by the control) ----
+
+  void AddCustomAttribute(const wchar_t* name, const wchar_t* value);
+  const wchar_t* GetCustomAttribute(const wchar_t* name);
+  bool RemoveCustomAttribute(const wchar_t* name);
+  void RemoveAllCustomAttributes();
 
   // ---- Event sources (the first fields of every control) ----
 
@@ -147,6 +195,55 @@ public:
   CUIEventSource onNotify;
   CUIEventSource onPaint;
   CUIEventSource onPostPaint;
+
+protected:
+  // Sets `dirty` to its intersection with every ancestor's rectangle; false when an ancestor
+  // is hidden (with `stopAtHidden`) or an intersection is empty.
+  bool ClipToAncestors(CUIRect& dirty, bool stopAtHidden) const;
+
+  CPaintHost* host;
+  CControlUI* parent;
+  CControlUI* cover;  // owned
+  CUIString virtualWindow;
+  CUIString name;
+  bool layoutPending;
+  bool contextMenuUsed;
+  CUIRect itemRect;  // client coordinates of the window
+  CUIRect padding;
+  CUISize fixedOffset;
+  CUISize fixedSize;
+  CUISize minSize;
+  CUISize maxSize;
+  bool visible;
+  bool inheritedVisible;
+  bool enabled;
+  bool mouseEnabled;
+  bool keyboardEnabled;
+  bool focused;
+  bool floating;
+  UIFloatAnchors floatAnchors;
+  bool inSizeNotification;
+  CUIString text;
+  CUIString toolTip;
+  wchar_t shortcut;
+  CUIString userData;
+  UINT_PTR tag;
+  DWORD backgroundColor;
+  DWORD backgroundColor2;
+  DWORD backgroundColor3;
+  ImageDrawSpec backgroundImage;
+  ImageDrawSpec foregroundImage;
+  DWORD borderColor;
+  DWORD focusBorderColor;
+  bool colorHsl;
+  int borderStyle;
+  int toolTipWidth;
+  CUISize borderRound;
+  CUIRect paintRect;
+  CUIRect borderSize;
+  CUIStringMap customAttributes;  // name -> CUIString*, owned
+  bool autoCalcWidth;
+  bool autoCalcHeight;
 };
 
 }  // namespace SkinUI
