@@ -24,15 +24,14 @@ endfunction()
 
 # skinui_add_wine_test(<name> <target> [DISPLAY] [TIMEOUT s] [ARGS ...])
 # Runs the target under Wine in the run's prefix; DISPLAY gives it an X display.
+# Every test gets the display all the same: Wine's desktop process starts with the first Wine
+# program of the run, and windows can be created only when it had a display from its start.
 function(skinui_add_wine_test name target)
   cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT" "ARGS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set(fixtures wine_prefix)
-  if(ARG_DISPLAY)
-    list(APPEND fixtures display)
-  endif()
+  set(fixtures wine_prefix display)
   add_test(NAME ${name} COMMAND ${target} ${ARG_ARGS})
   set_tests_properties(${name} PROPERTIES
     FIXTURES_REQUIRED "${fixtures}"
@@ -48,10 +47,7 @@ function(skinui_add_host_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set(fixtures wine_prefix)
-  if(ARG_DISPLAY)
-    list(APPEND fixtures display)
-  endif()
+  set(fixtures wine_prefix display)
   add_test(NAME ${name} COMMAND ${ARG_COMMAND})
   set_tests_properties(${name} PROPERTIES
     FIXTURES_REQUIRED "${fixtures}"

@@ -169,7 +169,8 @@ void LayoutBoxChildren(CContainerUI& layout, BoxAxis boxAxis) {
 
   // Pass 2: place the children one after another; the last flexible child takes the rest.
   CUISize remaining = available;
-  LONG pos = axis.MainLead(rc) - (axis.IsVertical() ? (vBarVisible ? scrollPos.cy : 0) : (hBarVisible ? scrollPos.cx : 0));
+  const bool mainBarVisible = axis.IsVertical() ? vBarVisible : hBarVisible;
+  LONG pos = axis.MainLead(rc) - (mainBarVisible ? axis.Main(scrollPos) : 0);
   LONG fixedRemaining = mainFixed;
   int nPlaced = 0;
   int nFlexiblePlaced = 0;

@@ -670,12 +670,20 @@ void CContainerUI::SetScrollPos(CUISize pos, bool) {
   Invalidate();
 }
 
+int CContainerUI::VerticalLineStep() const {
+  if (host == nullptr) {
+    return 8;
+  }
+  const FontData* font = host->DefaultFontInfo();
+  return font != nullptr ? font->textMetrics.tmHeight + 8 : 8;
+}
+
 void CContainerUI::LineUp() {
-  SetScrollPos(CUISize(ScrollPos().cx, ScrollPos().cy - 8));
+  SetScrollPos(CUISize(ScrollPos().cx, ScrollPos().cy - VerticalLineStep()));
 }
 
 void CContainerUI::LineDown() {
-  SetScrollPos(CUISize(ScrollPos().cx, ScrollPos().cy + 8));
+  SetScrollPos(CUISize(ScrollPos().cx, ScrollPos().cy + VerticalLineStep()));
 }
 
 void CContainerUI::PageUp() {

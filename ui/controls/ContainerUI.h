@@ -50,18 +50,6 @@ public:
   bool PaintContent(HDC hdc, const RECT& paintRect, CControlUI* stopControl) override;
   bool PostPaint(HDC hdc, const RECT& paintRect) override;
 
-  // IContainerUI
-  CControlUI* ItemAt(int index) const override;
-  int IndexOf(CControlUI* control) const override;
-  bool MoveItem(CControlUI* control, int newIndex) override;
-  bool MoveItems(CControlUI* first, int count, int newIndex) override;
-  int Count() const override;
-  bool Add(CControlUI* control) override;
-  bool Insert(CControlUI* control, int index) override;
-  bool Remove(CControlUI* control, bool keepAlive = false) override;
-  bool RemoveAt(int index, bool keepAlive = false) override;
-  void RemoveAll() override;
-
   // ---- Virtual operations appended after those of CControlUI, in slot order ----
 
   virtual CUIRect Inset() const;
@@ -103,6 +91,20 @@ public:
   // Called by the layouts with the client rectangle and the space the children need.
   virtual void UpdateScrollBars(const CUIRect& rect, int cxNeeded, int cyNeeded);
 
+  // IContainerUI. Declared after the appended operations: GCC also gives these overriders
+  // entries in the primary table, in declaration order, and the appended operations must
+  // directly follow those of CControlUI.
+  CControlUI* ItemAt(int index) const override;
+  int IndexOf(CControlUI* control) const override;
+  bool MoveItem(CControlUI* control, int newIndex) override;
+  bool MoveItems(CControlUI* first, int count, int newIndex) override;
+  int Count() const override;
+  bool Add(CControlUI* control) override;
+  bool Insert(CControlUI* control, int index) override;
+  bool Remove(CControlUI* control, bool keepAlive = false) override;
+  bool RemoveAt(int index, bool keepAlive = false) override;
+  void RemoveAll() override;
+
   // ---- Named descendants, found through the host ----
 
   CControlUI* FindSubControl(const wchar_t* name);
@@ -121,6 +123,8 @@ protected:
   // itemRect shrunk by inset and by the visible bars.
   CUIRect ChildArea() const;
   bool IsBarVisible(const CControlUI* bar) const;
+  // The default font's height plus 8 with a host, else 8.
+  int VerticalLineStep() const;
   // Deletes a child that is leaving the list: at once, or through the host's delayed deletion.
   void DestroyChild(CControlUI* control);
 

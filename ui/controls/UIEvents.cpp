@@ -3,12 +3,18 @@
 namespace SkinUI {
 
 WORD CurrentKeyState() {
+  // One snapshot of the thread's key state (the values GetKeyState reports) instead of five
+  // GetKeyState calls: each is a round trip to the window system, paid on every event.
+  BYTE keys[256];
+  if (!GetKeyboardState(keys)) {
+    return 0;
+  }
   WORD state = 0;
-  if (GetKeyState(VK_LBUTTON) < 0) state |= UIKeyState::LeftButton;
-  if (GetKeyState(VK_RBUTTON) < 0) state |= UIKeyState::RightButton;
-  if (GetKeyState(VK_SHIFT) < 0) state |= UIKeyState::Shift;
-  if (GetKeyState(VK_CONTROL) < 0) state |= UIKeyState::Control;
-  if (GetKeyState(VK_MENU) < 0) state |= UIKeyState::Alt;
+  if (keys[VK_LBUTTON] & 0x80) state |= UIKeyState::LeftButton;
+  if (keys[VK_RBUTTON] & 0x80) state |= UIKeyState::RightButton;
+  if (keys[VK_SHIFT] & 0x80) state |= UIKeyState::Shift;
+  if (keys[VK_CONTROL] & 0x80) state |= UIKeyState::Control;
+  if (keys[VK_MENU] & 0x80) state |= UIKeyState::Alt;
   return state;
 }
 

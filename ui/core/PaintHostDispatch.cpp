@@ -218,7 +218,13 @@ void CPaintHost::ForgetControl(CControlUI* control) {
   }
   if (m_keyDownControl == control) m_keyDownControl = nullptr;
   if (m_hover == control) m_hover = nullptr;
-  if (m_pressed == control) m_pressed = nullptr;
+  if (m_pressed == control) {
+    // Nothing would release the capture of a control that is gone.
+    m_pressed = nullptr;
+    if (m_captured) {
+      ReleaseMouse();
+    }
+  }
   if (m_focused == control) m_focused = nullptr;
   if (m_toolTipControl == control) m_toolTipControl = nullptr;
   if (m_root == control) m_root = nullptr;

@@ -100,6 +100,9 @@ public:
 
 private:
   // ======== Drawing ========
+  // DrawImage from a DC that already holds the bitmap.
+  static void DrawImageFrom(HDC hdc, HDC memoryDC, const RECT& dest, const RECT& paintRect, const RECT& source,
+                            const RECT& corners, bool alpha, BYTE fade, bool hole, bool tiledX, bool tiledY);
   // The opaque gradient of DrawGradient, with GradientFill or in bands without it.
   static void FillGradient(HDC hdc, const RECT& area, DWORD first, DWORD second, bool vertical, int steps);
 };

@@ -1,3 +1,4 @@
+#include "ui/core/BitmapDCCache.h"
 #include "ui/core/GdiGuards.h"
 #include "ui/core/ImageData.h"
 #include "ui/core/PaintHost.h"
@@ -181,8 +182,15 @@ bool CRenderer::DrawImageSpec(HDC hdc, CPaintHost* host, const RECT& itemRect, c
     }
   }
   if (Intersects(dest, itemRect) && Intersects(dest, paintRect)) {
-    DrawImage(hdc, spec.image->bitmap, dest, paintRect, spec.sourceRect, spec.corners, spec.image->hasAlpha,
-              spec.fade, spec.hole, spec.tiledX, spec.tiledY);
+    const HDC source = CBitmapDCCache::Acquire(spec.image->bitmap);
+    if (source != nullptr) {
+      SetStretchBltMode(hdc, COLORONCOLOR);
+      DrawImageFrom(hdc, source, dest, paintRect, spec.sourceRect, spec.corners, spec.image->hasAlpha, spec.fade,
+                    spec.hole, spec.tiledX, spec.tiledY);
+    } else {
+      DrawImage(hdc, spec.image->bitmap, dest, paintRect, spec.sourceRect, spec.corners, spec.image->hasAlpha,
+                spec.fade, spec.hole, spec.tiledX, spec.tiledY);
+    }
   }
   return true;
 }
@@ -192,13 +200,23 @@ void CRenderer::DrawImage(HDC hdc, HBITMAP bitmap, const RECT& dest, const RECT&
   if (hdc == nullptr || bitmap == nullptr) {
     return;
   }
+  SetStretchBltMode(hdc, COLORONCOLOR);
+  // An image the cache holds is drawn from its DC: it cannot be selected into a second one.
+  const HDC cached = CBitmapDCCache::Find(bitmap);
+  if (cached != nullptr) {
+    DrawImageFrom(hdc, cached, dest, paintRect, source, corners, alpha, fade, hole, tiledX, tiledY);
+    return;
+  }
   CMemoryDC memoryDC(hdc);
   if (memoryDC.Get() == nullptr) {
     return;
   }
   CSelectObject selectBitmap(memoryDC, bitmap);
-  SetStretchBltMode(hdc, COLORONCOLOR);
+  DrawImageFrom(hdc, memoryDC, dest, paintRect, source, corners, alpha, fade, hole, tiledX, tiledY);
+}
 
+void CRenderer::DrawImageFrom(HDC hdc, HDC memoryDC, const RECT& dest, const RECT& paintRect, const RECT& source,
+                              const RECT& corners, bool alpha, BYTE fade, bool hole, bool tiledX, bool tiledY) {
   RECT c = corners;
   FitCornerPair(c.left, c.right, Width(dest), Width(source));
   FitCornerPair(c.top, c.bottom, Height(dest), Height(source));
@@ -261,16 +279,21 @@ void CRenderer::DrawColor(HDC hdc, const RECT& rect, DWORD color) {
   if (hdc == nullptr || color <= 0x00FFFFFF) {
     return;
   }
-  CDibSection pixel(hdc, 1, 1);
-  if (pixel.Bits() == nullptr) {
+  // One pixel, made once and kept selected in its DC for the run: fills are the most frequent
+  // drawing, and making a bitmap and a DC costs far more than blending a small fill.
+  static CDibSection pixel(nullptr, 1, 1);
+  const HDC pixelDC = CBitmapDCCache::Acquire(pixel.Bitmap());
+  if (pixelDC == nullptr) {
     return;
   }
   const DWORD alpha = color >> 24;
   const auto premultiply = [alpha](DWORD channel) { return (channel & 0xFF) * alpha / 255; };
+  GdiFlush();
   *pixel.Bits() = alpha << 24 | premultiply(color >> 16) << 16 | premultiply(color >> 8) << 8 | premultiply(color);
   const RECT source = {0, 0, 1, 1};
   const RECT corners = {0, 0, 0, 0};
-  DrawImage(hdc, pixel.Bitmap(), rect, rect, source, corners, true, 255);
+  SetStretchBltMode(hdc, COLORONCOLOR);
+  DrawImageFrom(hdc, pixelDC, rect, rect, source, corners, true, 255, false, false, false);
 }
 
 void CRenderer::DrawGradient(HDC hdc, const RECT& rect, DWORD first, DWORD second, bool vertical, int steps) {

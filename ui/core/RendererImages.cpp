@@ -6,6 +6,7 @@
 #include <new>
 
 #include "stb_image.h"
+#include "ui/core/BitmapDCCache.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"
 #include "ui/core/ResourceBytes.h"
@@ -197,6 +198,7 @@ void CRenderer::FreeImageData(ImageData* image, bool deleteRecord) {
     return;
   }
   if (image->bitmap != nullptr) {
+    CBitmapDCCache::Release(image->bitmap);  // a bitmap still selected cannot be deleted
     DeleteObject(image->bitmap);
   }
   free(image->unadjustedBits);

@@ -196,7 +196,6 @@ UINT CWindowWnd::RunModalLoop(int showCommand) {
     EnableWindow(owner, FALSE);
   }
   MSG msg = {};
-  bool quit = false;
   while (IsWindow(m_hwnd) && GetMessageW(&msg, nullptr, 0, 0) != 0) {
     if (msg.message == WM_CLOSE && msg.hwnd == m_hwnd) {
       m_modalResult = static_cast<UINT>(msg.wParam);
@@ -210,10 +209,11 @@ UINT CWindowWnd::RunModalLoop(int showCommand) {
       DispatchMessageW(&msg);
     }
     if (msg.message == WM_QUIT) {
-      quit = true;
       break;
     }
   }
+  // GetMessageW answers 0 for WM_QUIT, which ends the loop before its body sees it.
+  const bool quit = msg.message == WM_QUIT;
   if (owner != nullptr) {
     EnableWindow(owner, TRUE);
     SetFocus(owner);

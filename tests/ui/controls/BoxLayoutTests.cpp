@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tests/ui/controls/ControlTestSupport.h"
+#include "tests/ui/core/PixelCanvas.h"
 #include "ui/controls/ContainerUI.h"
 #include "ui/controls/HorizontalLayoutUI.h"
 #include "ui/controls/VerticalLayoutUI.h"
@@ -226,6 +227,28 @@ TEST_F(UninstallerTree, NegativeBarWidthIsIgnored) {
   EXPECT_EQ(1, bar->FixedWidth());
   root->SetItemRect(root->ItemRect(), false);
   EXPECT_EQ(CUIRect(29, 191, 30, 195), bar->ItemRect());
+}
+
+TEST_F(UninstallerTree, PaintsThePageTheAccentAndTheBar) {
+  rendertest::PixelCanvas canvas(408, 238, 0);
+  bar->SetFixedWidth(100);
+  root->SetItemRect(root->ItemRect(), false);
+  EXPECT_TRUE(root->Paint(canvas.Dc(), RECT{0, 0, 408, 238}, nullptr));
+  const DWORD page = 0xFFFFFFFF;
+  const DWORD accentColour = 0xFFF0543F;
+  const DWORD grey = 0xFFA0A0A0;
+  struct Probe {
+    int x, y;
+    DWORD colour;
+  } probes[] = {
+      {2, 2, 0},            {405, 100, 0},          {4, 4, page},          {403, 233, page},
+      {5, 36, page},        {6, 36, accentColour},  {401, 36, accentColour}, {402, 36, page},
+      {200, 37, page},      {29, 191, accentColour}, {128, 194, accentColour}, {129, 191, grey},
+      {378, 194, grey},     {379, 191, page},       {28, 191, page},       {29, 195, page},
+  };
+  for (const Probe& p : probes) {
+    EXPECT_EQ(p.colour, canvas.At(p.x, p.y)) << "(" << p.x << "," << p.y << ") " << rendertest::Hex(canvas.At(p.x, p.y));
+  }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/ui/core/PixelCanvas.h"
 #include "tests/ui/core/RenderTestImages.h"
+#include "ui/core/BitmapDCCache.h"
 #include "ui/core/ImageDrawSpec.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"
@@ -253,4 +255,47 @@ TEST_F(DrawImageSpecTest, ItemOutsideThePaintRectangleIsNotDrawn) {
   EXPECT_TRUE(CRenderer::DrawImageSpec(canvas.Dc(), &m_host, item, paint, spec));
   const RECT all = {0, 0, 20, 10};
   EXPECT_EQ(0, canvas.CountNot(all, 0));
+}
+
+// ---- The DCs that keep images selected between paints ----
+
+TEST_F(DrawImageSpecTest, ReleasingAnImageReleasesItsKeptDC) {
+  SkinUI::ImageData* image = Register(L"kept.png", MakeImage(4, 4, CoordinatePixel));
+  const HBITMAP bitmap = image->bitmap;
+  PixelCanvas& canvas = Canvas("kept", 10, 10, 0);
+  const RECT item = {0, 0, 4, 4};
+  ImageDrawSpec spec;
+  spec.SetAttributeText(L"kept.png");
+  ASSERT_TRUE(CRenderer::DrawImageSpec(canvas.Dc(), &m_host, item, item, spec));
+  EXPECT_NE(nullptr, SkinUI::CBitmapDCCache::Find(bitmap));
+  // The raw call draws an image the cache holds from the cache's DC.
+  const RECT elsewhere = {5, 5, 9, 9};
+  const RECT noCorners = {0, 0, 0, 0};
+  CRenderer::DrawImage(canvas.Dc(), bitmap, elsewhere, elsewhere, item, noCorners, false);
+  EXPECT_EQ(3, SourceX(canvas.At(8, 8)));
+  m_host.RemoveAllImages();
+  EXPECT_EQ(nullptr, SkinUI::CBitmapDCCache::Find(bitmap));
+  EXPECT_EQ(0, GetObjectType(bitmap)) << "the bitmap was deleted";
+}
+
+TEST_F(DrawImageSpecTest, KeptDCsAreBoundedAndEveryImageStillDraws) {
+  const int images = SkinUI::CBitmapDCCache::kCapacity + 8;
+  std::vector<ImageDrawSpec> specs(images);
+  PixelCanvas& canvas = Canvas("many", images * 2, 2, 0);
+  for (int i = 0; i < images; ++i) {
+    const std::wstring name = L"many" + std::to_wstring(i) + L".png";
+    Register(name.c_str(), MakeImage(2, 2, [i](int, int) { return 0xFF000000 | static_cast<DWORD>(i + 1); }));
+    specs[i].SetAttributeText(name.c_str());
+  }
+  for (int round = 0; round < 2; ++round) {
+    canvas.Fill(0);
+    for (int i = 0; i < images; ++i) {
+      const RECT item = {2 * i, 0, 2 * i + 2, 2};
+      ASSERT_TRUE(CRenderer::DrawImageSpec(canvas.Dc(), &m_host, item, item, specs[i]));
+    }
+    for (int i = 0; i < images; ++i) {
+      EXPECT_EQ(0xFF000000 | static_cast<DWORD>(i + 1), canvas.At(2 * i + 1, 1)) << "image " << i;
+    }
+    EXPECT_LE(SkinUI::CBitmapDCCache::Size(), SkinUI::CBitmapDCCache::kCapacity);
+  }
 }

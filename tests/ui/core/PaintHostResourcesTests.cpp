@@ -341,9 +341,11 @@ TEST(PaintHostHsl, SettingIsClampedAndRecoloursImagesThatFollowIt) {
   CPaintHost::Hsl(&h, &s, &l);
   EXPECT_EQ(180, h) << "off stays off and unchanged";
 
+  // Without a window the host is in no host list: its images go to the shared set, which
+  // SetHsl recolours as well.
   CPaintHost host;
-  ImageData* follows = host.AddImage(L"#FFFF0000", CRenderer::kColorType, 0, true);
-  ImageData* fixed = host.AddImage(L"#FFFF0001", CRenderer::kColorType, 0, false);
+  ImageData* follows = host.AddImage(L"#FFFF0000", CRenderer::kColorType, 0, true, true);
+  ImageData* fixed = host.AddImage(L"#FFFF0001", CRenderer::kColorType, 0, false, true);
   ASSERT_NE(nullptr, follows);
   ASSERT_NE(nullptr, fixed);
   CPaintHost::SetHsl(true, 300, 100, 100);  // red turned by 120 degrees: green
@@ -365,4 +367,5 @@ TEST(PaintHostHsl, SettingIsClampedAndRecoloursImagesThatFollowIt) {
   EXPECT_EQ(0xFFFF0000u, *reinterpret_cast<DWORD*>(follows->bits)) << "back to the loaded pixels";
   CPaintHost::SetHsl(false, 180, 100, 100);
   EXPECT_FALSE(CPaintHost::Hsl(nullptr, nullptr, nullptr));
+  CPaintHost::SharedResources().RemoveAllImages();
 }

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "tests/ui/core/PixelCanvas.h"
+#include "ui/core/ImageData.h"
 #include "ui/core/PaintHost.h"
+#include "ui/core/Renderer.h"
 
 using SkinUI::CPaintHost;
 
@@ -150,7 +152,7 @@ protected:
   void SetUp() override {
     m_window = CreateWindowExW(0, L"PaintHostAttributeTest", L"attributes", WS_POPUP, 10, 10, 200, 100, nullptr,
                                nullptr, GetModuleHandleW(nullptr), nullptr);
-    ASSERT_NE(nullptr, m_window);
+    ASSERT_NE(nullptr, m_window) << "CreateWindowExW failed with " << GetLastError();
   }
   void TearDown() override { DestroyWindow(m_window); }
 
@@ -236,4 +238,18 @@ TEST_F(WindowAttributesWithWindow, ChildWindowsAreNeverLayered) {
   host.SetWindowAttribute(L"layeredimage", L"");
   EXPECT_FALSE(host.IsLayered());
   EXPECT_EQ(0, GetWindowLongPtrW(child, GWL_EXSTYLE) & WS_EX_LAYERED);
+}
+
+// Hosts bound to a window are in the process's host list: the HSL setting recolours their
+// images too.
+TEST_F(WindowAttributesWithWindow, HslRecoloursTheImagesOfAttachedHosts) {
+  CPaintHost host;
+  host.Attach(m_window);
+  SkinUI::ImageData* image = host.AddImage(L"#FFFF0000", SkinUI::CRenderer::kColorType, 0, true);
+  ASSERT_NE(nullptr, image);
+  CPaintHost::SetHsl(true, 300, 100, 100);
+  EXPECT_EQ(0xFF00FF00u, *reinterpret_cast<DWORD*>(image->bits));
+  CPaintHost::SetHsl(true, 180, 100, 100);
+  EXPECT_EQ(0xFFFF0000u, *reinterpret_cast<DWORD*>(image->bits));
+  CPaintHost::SetHsl(false, 180, 100, 100);
 }

@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include "tests/ui/controls/ControlTestSupport.h"
+#include "tests/ui/controls/HostWindow.h"
+#include "tests/ui/core/PixelCanvas.h"
+#include "ui/controls/LabelUI.h"
+#include "ui/core/PaintHost.h"
+
+using namespace SkinUI;
+using namespace controls_test;
+using rendertest::CanvasTest;
+using rendertest::Hex;
+using rendertest::PixelCanvas;
+
+namespace {
+
+const RECT kWhole = {0, 0, 1000, 1000};
+
+struct StyleCase {
+  const wchar_t* attributes;
+  UINT start;
+  UINT expected;
+};
+
+TEST(LabelAttributes, AlignmentWordsApplyInOrderLeftCenterRight) {
+  const StyleCase cases[] = {
+      {L"align=\"right\"", DT_CENTER | DT_VCENTER | DT_SINGLELINE, DT_RIGHT | DT_VCENTER | DT_SINGLELINE},
+      {L"align=\"center right\"", DT_VCENTER | DT_SINGLELINE, DT_RIGHT | DT_VCENTER | DT_SINGLELINE},
+      {L"align=\"rightcenter\"", DT_VCENTER | DT_SINGLELINE, DT_RIGHT | DT_VCENTER | DT_SINGLELINE},
+      {L"align=\"left\"", DT_RIGHT | DT_CENTER | DT_SINGLELINE, DT_SINGLELINE},
+      {L"align=\"middle\"", DT_RIGHT, DT_RIGHT},
+      {L"valign=\"top\"", DT_VCENTER | DT_BOTTOM, 0},
+      {L"valign=\"bottom\"", DT_VCENTER | DT_SINGLELINE, DT_BOTTOM | DT_SINGLELINE},
+      {L"valign=\"vcenter\"", DT_BOTTOM, DT_VCENTER},
+      {L"endellipsis=\"true\"", DT_SINGLELINE, DT_SINGLELINE | DT_END_ELLIPSIS},
+      {L"endellipsis=\"TRUE\"", DT_SINGLELINE | DT_END_ELLIPSIS, DT_SINGLELINE},
+      {L"multiline=\"true\"", DT_VCENTER | DT_SINGLELINE, DT_VCENTER | DT_WORDBREAK},
+      {L"multiline=\"false\"", DT_WORDBREAK, DT_WORDBREAK | DT_SINGLELINE},
+  };
+  for (const StyleCase& c : cases) {
+    CLabelUI* label = Make<CLabelUI>();
+    label->SetTextStyle(c.start);
+    label->ApplyAttributeList(c.attributes);
+    EXPECT_EQ(c.expected, label->TextStyle()) << testing::PrintToString(std::wstring(c.attributes));
+    label->DeleteSelf();
+  }
+}
+
+TEST(LabelAttributes, ColoursPaddingEffectsAndDefaults) {
+  CLabelUI* label = Make<CLabelUI>();
+  EXPECT_EQ(std::wstring(L"Label"), label->ControlClass());
+  EXPECT_EQ(static_cast<void*>(label), label->FindInterface(L"Label"));
+  EXPECT_EQ(static_cast<void*>(label), label->FindInterface(L"Control"));
+  EXPECT_EQ(nullptr, label->FindInterface(L"Button"));
+  EXPECT_EQ(static_cast<UINT>(DT_VCENTER | DT_SINGLELINE), label->TextStyle());
+  EXPECT_EQ(-1, label->Font());
+
+  label->ApplyAttributeList(
+      L"textcolor=\"f0543f\" textcolor1=\"#f0543f\" disabledtextcolor=\"#80112233\" disabledbkcolor=\"ff00ff00\" "
+      L"textpadding=\"10\" font=\"3\" showhtml=\"true\" strokecolor=\"zz\" textshadowcolora=\"#ff010203\" "
+      L"luminousfuzzy=\"0\" rhaa=\"2\" gradientlength=\"7\" gradientangle=\"-4\" enabledeffect=\"true\"");
+  EXPECT_EQ(0xFFF0543Fu, label->TextColor());   // alpha added by SetTextColor
+  EXPECT_EQ(0x00F0543Fu, label->TextColor1());  // stored as written: transparent
+  EXPECT_EQ(0x80112233u, label->DisabledTextColor());
+  EXPECT_EQ(0xFF00FF00u, label->DisabledBackgroundColor());
+  EXPECT_EQ(CUIRect(10, 0, 0, 0), label->TextPadding());
+  EXPECT_EQ(3, label->Font());
+  EXPECT_TRUE(label->IsShowHtml());
+  EXPECT_EQ(0u, label->StrokeColor());  // unparsable: no colour
+  EXPECT_EQ(0xFF010203u, label->TextShadowColorA());
+  EXPECT_FLOAT_EQ(3.0f, label->LuminousFuzzy());  // 0 is ignored
+  EXPECT_EQ(2, label->TextRenderingHint());
+  EXPECT_EQ(7, label->GradientLength());
+  EXPECT_EQ(-4, label->GradientAngle());
+  EXPECT_TRUE(label->IsEffectEnabled());
+  label->ApplyAttributeList(L"luminousfuzzy=\"-2\" AutoCalWidth=\"TRUE\" autocalheight=\"True\"");
+  EXPECT_FLOAT_EQ(3.0f, label->LuminousFuzzy());
+  EXPECT_TRUE(label->IsAutoCalcWidth());
+  EXPECT_TRUE(label->IsAutoCalcHeight());
+  label->ApplyAttributeList(L"luminousfuzzy=\"1.5\" autocalwidth=\"false\"");
+  EXPECT_FLOAT_EQ(1.5f, label->LuminousFuzzy());
+  EXPECT_FALSE(label->IsAutoCalcWidth());
+  label->DeleteSelf();
+}
+
+TEST(LabelAttributes, ShadowOffsetFollowsTheAngleBeforePlacement) {
+  struct Case {
+    const wchar_t* value;
+    float first;
+    float second;
+  } cases[] = {
+      {L"3,45", -3.0f, -3.0f},    {L"3,0", -3.0f, -3.0f},    {L"3,180", -3.0f, 3.0f},
+      {L"3,-45", 3.0f, -3.0f},    {L"3,-135", 3.0f, 3.0f},   {L"3,90", -3.0f, -3.0f},
+      {L"3,-90", 3.0f, 3.0f},     {L"0,10", 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    CLabelUI* label = Make<CLabelUI>();
+    label->SetAttribute(L"shadowoffset", c.value);
+    EXPECT_FLOAT_EQ(c.first, label->ShadowOffset()[0]) << testing::PrintToString(std::wstring(c.value));
+    EXPECT_FLOAT_EQ(c.second, label->ShadowOffset()[1]) << testing::PrintToString(std::wstring(c.value));
+    label->DeleteSelf();
+  }
+  CLabelUI* label = Make<CLabelUI>(L"shadowoffset=\"2,45\"");
+  label->SetAttribute(L"shadowoffset", L"5,181");  // out of range: kept
+  EXPECT_FLOAT_EQ(-2.0f, label->ShadowOffset()[0]);
+  label->DeleteSelf();
+}
+
+// Labels measured with a real window's DC and the host's fonts.
+class LabelMeasure : public ::testing::Test {
+protected:
+  void SetUp() override {
+    window.host.AddFont(0, L"Tahoma", 14, false, false, false, false);
+    window.host.AddFont(1, L"Tahoma", 30, false, false, false, false);
+  }
+  void TearDown() override {
+    for (CLabelUI* label : labels) {
+      label->DeleteSelf();
+    }
+  }
+  CLabelUI* Label(const wchar_t* attributes) {
+    CLabelUI* label = Make<CLabelUI>(attributes);
+    label->AttachHost(&window.host, nullptr, false);
+    labels.push_back(label);
+    return label;
+  }
+  SIZE TextExtent(const wchar_t* text, int font, UINT style, LONG widthBound = 99999) {
+    RECT rc = {0, 0, widthBound, 99999};
+    HDC dc = window.host.PaintDC();
+    HGDIOBJ old = SelectObject(dc, window.host.FontInfo(font)->font);
+    DrawTextW(dc, text, -1, &rc, style | DT_CALCRECT);
+    SelectObject(dc, old);
+    return SIZE{rc.right, rc.bottom};
+  }
+  LONG FontHeight(int font) { return window.host.FontInfo(font)->textMetrics.tmHeight; }
+
+  HostWindow window{300, 200};
+  std::vector<CLabelUI*> labels;
+};
+
+TEST_F(LabelMeasure, SingleLineTextWidthPlusPaddingAndFontHeightPlusEight) {
+  CLabelUI* label = Label(L"text=\"Uninstalling\" font=\"0\" textpadding=\"3,2,4,1\"");
+  const SIZE text = TextExtent(L"Uninstalling", 0, DT_SINGLELINE | DT_VCENTER);
+  ASSERT_GT(text.cx, 20);
+  const CUISize size = label->MeasureSize(CUISize(300, 200));
+  EXPECT_EQ(text.cx + 7, size.cx);
+  EXPECT_EQ(FontHeight(0) + 8 + 3, size.cy);
+
+  label->SetAttribute(L"enabledeffect", L"true");
+  label->SetText(L"Uninstalling");  // the same text still measures again
+  const CUISize wider = label->MeasureSize(CUISize(300, 200));
+  EXPECT_EQ(static_cast<LONG>((text.cx + 7) * 1.03), wider.cx);
+}
+
+TEST_F(LabelMeasure, FixedSizesWinAndAFixedWidthKeepsTheNaturalHeight) {
+  CLabelUI* both = Label(L"text=\"abc\" width=\"80\" height=\"30\"");
+  EXPECT_EQ(CUISize(80, 30), both->MeasureSize(CUISize(10, 10)));
+  CLabelUI* width = Label(L"text=\"abc\" width=\"80\" font=\"0\"");
+  EXPECT_EQ(CUISize(80, FontHeight(0) + 8), width->MeasureSize(CUISize(300, 200)));
+  EXPECT_EQ(CUISize(80, FontHeight(0) + 8), width->MeasureSize(CUISize(300, 200)));
+  CLabelUI* height = Label(L"text=\"abc\" height=\"17\" font=\"0\"");
+  EXPECT_EQ(CUISize(TextExtent(L"abc", 0, DT_SINGLELINE).cx, 17), height->MeasureSize(CUISize(300, 200)));
+}
+
+TEST_F(LabelMeasure, CacheIsKeptUntilSomethingChanges) {
+  CLabelUI* label = Label(L"text=\"Wide text\" font=\"0\"");
+  const CUISize small = label->MeasureSize(CUISize(300, 200));
+  // Re-registering font 0 larger does not reach a cached measurement...
+  window.host.AddFont(0, L"Tahoma", 30, false, false, false, false);
+  EXPECT_EQ(small, label->MeasureSize(CUISize(300, 200)));
+  // ...a different available size, the same text set again, or a new padding do.
+  const CUISize large = label->MeasureSize(CUISize(301, 200));
+  EXPECT_GT(large.cx, small.cx);
+  EXPECT_GT(large.cy, small.cy);
+  window.host.AddFont(0, L"Tahoma", 14, false, false, false, false);
+  EXPECT_EQ(large, label->MeasureSize(CUISize(301, 200)));
+  label->SetText(L"Wide text");
+  EXPECT_EQ(small, label->MeasureSize(CUISize(301, 200)));
+  label->SetTextPadding(CUIRect(1, 1, 1, 1));
+  EXPECT_EQ(CUISize(small.cx + 2, small.cy + 2), label->MeasureSize(CUISize(301, 200)));
+}
+
+TEST_F(LabelMeasure, MultiLineBreaksAtTheAvailableWidth) {
+  const wchar_t* text = L"one two three four five six seven eight nine ten";
+  CLabelUI* label = Label(L"font=\"0\" multiline=\"true\"");
+  label->SetText(text);
+  const CUISize size = label->MeasureSize(CUISize(80, 500));
+  const SIZE expected = TextExtent(text, 0, DT_WORDBREAK | DT_VCENTER, 80);
+  EXPECT_EQ(expected.cx, size.cx);
+  EXPECT_EQ(expected.cy, size.cy);
+  EXPECT_GT(size.cy, 2 * FontHeight(0));
+  EXPECT_LE(size.cx, 80);
+}
+
+TEST_F(LabelMeasure, EmptyTextAndNoHostMeasureOnlyThePadding) {
+  CLabelUI* empty = Label(L"textpadding=\"5,0,5,0\" font=\"0\"");
+  EXPECT_EQ(CUISize(10, FontHeight(0) + 8), empty->MeasureSize(CUISize(100, 100)));
+  CLabelUI* lonely = Make<CLabelUI>(L"text=\"x\" textpadding=\"1,2,3,4\"");
+  EXPECT_EQ(CUISize(4, 14), lonely->MeasureSize(CUISize(100, 100)));
+  lonely->DeleteSelf();
+}
+
+// Pixels: labels drawn into a memory canvas with the host's fonts and colours.
+class LabelPaint : public CanvasTest {
+protected:
+  void SetUp() override {
+    window.host.AddFont(0, L"Tahoma", 20, true, false, false, false);
+    window.host.SetDefaultFontColor(0xFF000000);
+  }
+  void TearDown() override {
+    if (label != nullptr) {
+      label->DeleteSelf();
+    }
+    CanvasTest::TearDown();
+  }
+  CLabelUI* Label(const wchar_t* attributes, const RECT& rect) {
+    label = Make<CLabelUI>(attributes);
+    label->AttachHost(&window.host, nullptr, false);
+    label->SetItemRect(rect, false);
+    return label;
+  }
+  // Columns and rows holding pixels that are not the ground.
+  static RECT InkBounds(const PixelCanvas& canvas, DWORD ground) {
+    RECT ink = {canvas.Width(), canvas.Height(), -1, -1};
+    for (int y = 0; y < canvas.Height(); ++y) {
+      for (int x = 0; x < canvas.Width(); ++x) {
+        if ((canvas.At(x, y) & 0xFFFFFF) != (ground & 0xFFFFFF)) {
+          ink.left = std::min<LONG>(ink.left, x);
+          ink.top = std::min<LONG>(ink.top, y);
+          ink.right = std::max<LONG>(ink.right, x + 1);
+          ink.bottom = std::max<LONG>(ink.bottom, y + 1);
+        }
+      }
+    }
+    return ink;
+  }
+
+  HostWindow window{300, 200};
+  CLabelUI* label = nullptr;
+};
+
+TEST_F(LabelPaint, AlignmentAndPaddingPlaceTheText) {
+  struct Case {
+    const wchar_t* attributes;
+    int expectLeft;   // -1: do not check
+    int expectRight;  // -1: do not check
+  } cases[] = {
+      {L"text=\"HI\" font=\"0\" textpadding=\"12,0,0,0\"", 12, -1},
+      {L"text=\"HI\" font=\"0\" align=\"right\" textpadding=\"0,0,9,0\"", -1, 191},
+  };
+  for (const Case& c : cases) {
+    PixelCanvas& canvas = Canvas("align", 200, 60, 0xFFFFFFFF);
+    Label(c.attributes, RECT{0, 0, 200, 60});
+    label->Paint(canvas.Dc(), kWhole, nullptr);
+    const RECT ink = InkBounds(canvas, 0xFFFFFFFF);
+    ASSERT_LT(ink.left, ink.right) << "nothing drawn";
+    if (c.expectLeft >= 0) {
+      EXPECT_GE(ink.left, c.expectLeft);
+      EXPECT_LE(ink.left, c.expectLeft + 3);
+    }
+    if (c.expectRight >= 0) {
+      EXPECT_LE(ink.right, c.expectRight);
+      EXPECT_GE(ink.right, c.expectRight - 3);
+    }
+    // Centred vertically: as much room above as below, within a pixel or two.
+    EXPECT_NEAR(ink.top, 60 - ink.bottom, 6) << ink;
+    label->DeleteSelf();
+    label = nullptr;
+  }
+}
+
+TEST_F(LabelPaint, CentredTextAndDisabledColours) {
+  PixelCanvas& canvas = Canvas("centre", 200, 40, 0xFFFFFFFF);
+  Label(L"text=\"MMM\" font=\"0\" align=\"center\" disabledtextcolor=\"#ffff0000\" disabledbkcolor=\"#ff0000ff\" "
+        L"bkcolor=\"ff00ff00\"",
+        RECT{0, 0, 200, 40});
+  label->Paint(canvas.Dc(), kWhole, nullptr);
+  RECT ink = InkBounds(canvas, 0xFF00FF00);
+  EXPECT_NEAR(ink.left, 200 - ink.right, 3) << ink;
+  EXPECT_EQ(0xFF00FF00u, canvas.At(1, 1) | 0xFF000000);
+
+  label->SetEnabled(false);
+  canvas.Fill(0xFFFFFFFF);
+  label->Paint(canvas.Dc(), kWhole, nullptr);
+  EXPECT_EQ(0xFF0000FFu, canvas.At(1, 1) | 0xFF000000) << Hex(canvas.At(1, 1));
+  // The text turned red.
+  int red = 0;
+  for (int x = ink.left; x < ink.right; ++x) {
+    for (int y = 0; y < 40; ++y) {
+      red += (canvas.At(x, y) & 0xFFFFFF) == 0xFF0000 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(red, 10);
+}
+
+TEST_F(LabelPaint, EmptyTextDrawsNothingAndDefaultColoursAreTakenOnce) {
+  PixelCanvas& canvas = Canvas("empty", 100, 30, 0xFFFFFFFF);
+  Label(L"font=\"0\"", RECT{0, 0, 100, 30});
+  label->Paint(canvas.Dc(), kWhole, nullptr);
+  EXPECT_EQ(0, canvas.CountNot(RECT{0, 0, 100, 30}, 0xFFFFFFFF));
+  EXPECT_EQ(0xFF000000u, label->TextColor());
+  window.host.SetDefaultFontColor(0xFF123456);
+  label->Paint(canvas.Dc(), kWhole, nullptr);
+  EXPECT_EQ(0xFF000000u, label->TextColor());
+}
+
+TEST_F(LabelPaint, EffectTextIsRightAlignedInItsColourWithoutGlowOrShadow) {
+  // The uninstaller's percentage label.
+  PixelCanvas& canvas = Canvas("effect", 400, 240, 0xFFFFFFFF);
+  Label(L"text=\"100%\" enabledeffect=\"true\" width=\"80\" height=\"30\" align=\"right\" textcolor=\"fff0543f\" "
+        L"font=\"0\"",
+        RECT{299, 195, 379, 225});
+  label->Paint(canvas.Dc(), kWhole, nullptr);
+  const RECT ink = InkBounds(canvas, 0xFFFFFFFF);
+  ASSERT_LT(ink.left, ink.right) << "nothing drawn";
+  EXPECT_GE(ink.left, 299);
+  EXPECT_LE(ink.right, 379);
+  EXPECT_GE(ink.top, 195);
+  EXPECT_LE(ink.bottom, 225);
+  EXPECT_GT(ink.right, 379 - 10) << ink;  // against the right edge
+  EXPECT_GT(ink.left, 299 + 10) << ink;   // not from the left
+  EXPECT_NEAR(ink.top - 195, 225 - ink.bottom, 6) << ink;
+  // Solid text pixels are the accent colour; partly covered ones lie between it and white.
+  int solid = 0;
+  for (int y = ink.top; y < ink.bottom; ++y) {
+    for (int x = ink.left; x < ink.right; ++x) {
+      const DWORD c = canvas.At(x, y) | 0xFF000000;
+      solid += rendertest::ChannelDistance(c, 0xFFF0543F) <= 8 ? 1 : 0;
+      EXPECT_GE(rendertest::Red(c), 0xE0) << Hex(c) << " at " << x << "," << y;
+    }
+  }
+  EXPECT_GT(solid, 20);
+}
+
+TEST_F(LabelPaint, EffectStrokeAndShadowAddPixelsAroundTheText) {
+  PixelCanvas& plain = Canvas("plain", 200, 60, 0xFFFFFFFF);
+  Label(L"text=\"Quorvex\" enabledeffect=\"true\" textcolor=\"ff000000\" font=\"0\"", RECT{0, 0, 200, 60});
+  label->Paint(plain.Dc(), kWhole, nullptr);
+  const int plainInk = plain.CountNot(RECT{0, 0, 200, 60}, 0xFFFFFFFF);
+  ASSERT_GT(plainInk, 20);
+
+  PixelCanvas& outlined = Canvas("outlined", 200, 60, 0xFFFFFFFF);
+  label->ApplyAttributeList(L"enabledstroke=\"true\" strokecolor=\"ffff0000\" enabledshadow=\"true\" "
+                            L"shadowoffset=\"3,-45\" enabledluminous=\"true\"");
+  label->Paint(outlined.Dc(), kWhole, nullptr);
+  EXPECT_GT(outlined.CountNot(RECT{0, 0, 200, 60}, 0xFFFFFFFF), plainInk);
+}
+
+}  // namespace
