@@ -22,36 +22,34 @@ function(skinui_register_test_fixtures timeout_exe_target)
   set_tests_properties(display_cleanup PROPERTIES FIXTURES_CLEANUP display TIMEOUT 30)
 endfunction()
 
-# skinui_add_wine_test(<name> <target> [DISPLAY] [TIMEOUT s] [ARGS ...])
-# Runs the target under Wine in the run's prefix; DISPLAY gives it an X display.
-# Every test gets the display all the same: Wine's desktop process starts with the first Wine
-# program of the run, and windows can be created only when it had a display from its start.
-function(skinui_add_wine_test name target)
-  cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT" "ARGS" ${ARGN})
-  if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 300)
+# The run's fixtures and environment for a test that runs something in the prefix.
+# Every such test gets the display, whether it asks for it (DISPLAY) or not: Wine's desktop
+# process starts with the first Wine program of the run, and windows can be created later only
+# when it had a display from its start.
+function(_skinui_use_prefix name timeout with_display)
+  if(NOT timeout)
+    set(timeout 300)
   endif()
   set(fixtures wine_prefix display)
-  add_test(NAME ${name} COMMAND ${target} ${ARG_ARGS})
   set_tests_properties(${name} PROPERTIES
     FIXTURES_REQUIRED "${fixtures}"
-    ENVIRONMENT "QV_RUN_DIR=${SKINUI_RUN_DIR}"
+    ENVIRONMENT "QV_RUN_DIR=${SKINUI_RUN_DIR};QV_SCRIPTS=${SKINUI_SCRIPTS};QV_BUILD_DIR=${CMAKE_BINARY_DIR}"
     RESOURCE_LOCK wine_prefix
-    TIMEOUT ${ARG_TIMEOUT})
+    TIMEOUT ${timeout})
+endfunction()
+
+# skinui_add_wine_test(<name> <target> [DISPLAY] [TIMEOUT s] [ARGS ...])
+# Runs the target under Wine in the run's prefix; DISPLAY gives it an X display.
+function(skinui_add_wine_test name target)
+  cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT" "ARGS" ${ARGN})
+  add_test(NAME ${name} COMMAND ${target} ${ARG_ARGS})
+  _skinui_use_prefix(${name} "${ARG_TIMEOUT}" "${ARG_DISPLAY}")
 endfunction()
 
 # skinui_add_host_test(<name> [DISPLAY] [TIMEOUT s] COMMAND ...)
 # A Linux-side script that drives Wine itself (through scripts/wine-exec.sh) in the run's prefix.
 function(skinui_add_host_test name)
   cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT" "COMMAND" ${ARGN})
-  if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 300)
-  endif()
-  set(fixtures wine_prefix display)
   add_test(NAME ${name} COMMAND ${ARG_COMMAND})
-  set_tests_properties(${name} PROPERTIES
-    FIXTURES_REQUIRED "${fixtures}"
-    ENVIRONMENT "QV_RUN_DIR=${SKINUI_RUN_DIR};QV_SCRIPTS=${SKINUI_SCRIPTS};QV_BUILD_DIR=${CMAKE_BINARY_DIR}"
-    RESOURCE_LOCK wine_prefix
-    TIMEOUT ${ARG_TIMEOUT})
+  _skinui_use_prefix(${name} "${ARG_TIMEOUT}" "${ARG_DISPLAY}")
 endfunction()
