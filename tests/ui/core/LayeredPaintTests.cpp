@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "tests/ui/core/HostTestSupport.h"
+#include "ui/controls/VerticalLayoutUI.h"
+
+namespace SkinUI {
+
+// The back buffer's pixels, read where the layered paint left them.
+struct PaintHostTestAccess {
+  static DWORD* Pixels(CPaintHost& host) { return host.m_offscreenPixels; }
+};
+
+}  // namespace SkinUI
+
+using namespace SkinUI;
+using namespace hosttest;
+
+namespace {
+
+const int kWidth = 408;
+const int kHeight = 238;
+const DWORD kWhite = 0xFFFFFFFF;
+const DWORD kRed = 0xFFFF0000;
+
+class InitCounter : public INotifyUI {
+public:
+  void OnNotify(NotifyEvent& event) override {
+    if (event.type == L"windowinit") {
+      ++inits;
+      pixelsAtInit = PaintHostTestAccess::Pixels(*host) != nullptr;
+    }
+  }
+  CPaintHost* host = nullptr;
+  int inits = 0;
+  bool pixelsAtInit = false;
+};
+
+BYTE Alpha(DWORD p) { return static_cast<BYTE>(p >> 24); }
+
+// A 408 x 238 layered popup with a white page and a red 50-pixel band at its top, as the
+// uninstaller's window has it: 4-pixel shadow and 4-pixel opaque inset.
+class LayeredPaint : public ::testing::Test {
+protected:
+  void Open(const wchar_t* shadow, const wchar_t* pageColor) {
+    ASSERT_NE(nullptr, window.Create(kWidth, kHeight));
+    host().SetWindowAttribute(L"layeredimage", L"");
+    host().SetWindowAttribute(L"shadowsize", shadow);
+    host().SetWindowAttribute(L"nolayeredpadding", L"4,4,4,4");
+    ASSERT_TRUE(host().IsLayered());
+    root = new CVerticalLayoutUI();
+    if (pageColor != nullptr) root->SetAttribute(L"bkcolor", pageColor);
+    band = new CControlUI();
+    band->SetAttribute(L"bkcolor", L"#FFFF0000");
+    band->SetFixedHeight(50);
+    root->Add(band);
+    counter.host = &host();
+    host().AddNotifyListener(&counter);
+    host().AttachRoot(root);
+    // The first tick lays out and sends "windowinit"; the frame follows on a later one.
+    for (int i = 0; i < 5 && !Painted(); ++i) Tick();
+    ASSERT_TRUE(Painted());
+  }
+  void TearDown() override {
+    host().RemoveNotifyListener(&counter);
+    if (IsWindow(window.Handle())) DestroyWindow(window.Handle());
+  }
+  CPaintHost& host() { return window.host; }
+  void Tick() { SendMessageW(window.Handle(), WM_TIMER, CPaintHost::kLayeredTimerId, 0); }
+  bool Painted() { return PaintHostTestAccess::Pixels(host()) != nullptr && IsRectEmpty(&dirty()); }
+  const RECT& dirty() {
+    m_dirty = host().LayeredDirtyRect();
+    return m_dirty;
+  }
+  DWORD& Pixel(int x, int y) {
+    return PaintHostTestAccess::Pixels(host())[static_cast<size_t>(kHeight - 1 - y) * kWidth + x];
+  }
+
+  HostWindow window;
+  InitCounter counter;
+  CVerticalLayoutUI* root = nullptr;
+  CControlUI* band = nullptr;
+
+private:
+  RECT m_dirty = {};
+};
+
+TEST_F(LayeredPaint, ContentIsLaidOutInsideTheRingAndOpaque) {
+  ASSERT_NO_FATAL_FAILURE(Open(L"4", L"#FFFFFFFF"));
+  EXPECT_EQ(1, counter.inits);
+  EXPECT_FALSE(counter.pixelsAtInit) << "\"windowinit\" comes before the first frame";
+  const RECT rootRect = root->ItemRect();
+  EXPECT_EQ(4, rootRect.left);
+  EXPECT_EQ(4, rootRect.top);
+  EXPECT_EQ(400, rootRect.right - rootRect.left);
+  EXPECT_EQ(230, rootRect.bottom - rootRect.top);
+  EXPECT_EQ(kRed, Pixel(4, 4));
+  EXPECT_EQ(kRed, Pixel(200, 53));
+  EXPECT_EQ(kWhite, Pixel(200, 54));
+  EXPECT_EQ(kWhite, Pixel(4, 233));
+  EXPECT_EQ(kWhite, Pixel(403, 233));
+  for (int i = 0; i < 5; ++i) Tick();
+  EXPECT_EQ(1, counter.inits) << "sent once";
+}
+
+TEST_F(LayeredPaint, RingFadesOutwardsAndCornersAreTransparent) {
+  ASSERT_NO_FATAL_FAILURE(Open(L"4", L"#FFFFFFFF"));
+  EXPECT_FALSE(host().IsShadowDirty());
+  EXPECT_EQ(0, Alpha(Pixel(0, 0)));
+  EXPECT_EQ(0, Alpha(Pixel(kWidth - 1, 0)));
+  EXPECT_EQ(0, Alpha(Pixel(0, kHeight - 1)));
+  EXPECT_EQ(0, Alpha(Pixel(kWidth - 1, kHeight - 1)));
+  struct Edge {
+    const char* name;
+    int x0, y0, dx, dy;  // innermost ring pixel and the step outwards
+  };
+  const Edge edges[] = {{"top", 200, 3, 0, -1},
+                        {"bottom", 200, kHeight - 4, 0, 1},
+                        {"left", 3, 120, -1, 0},
+                        {"right", kWidth - 4, 120, 1, 0}};
+  for (const Edge& e : edges) {
+    SCOPED_TRACE(e.name);
+    int previous = 256;
+    for (int k = 0; k < 4; ++k) {
+      const int a = Alpha(Pixel(e.x0 + k * e.dx, e.y0 + k * e.dy));
+      EXPECT_LE(a, previous) << "step " << k;
+      previous = a;
+    }
+    EXPECT_GT(Alpha(Pixel(e.x0, e.y0)), 0);
+    EXPECT_GT(Alpha(Pixel(e.x0, e.y0)), Alpha(Pixel(e.x0 + 3 * e.dx, e.y0 + 3 * e.dy)));
+  }
+}
+
+TEST_F(LayeredPaint, EmptyDirtyRectanglePaintsNothing) {
+  ASSERT_NO_FATAL_FAILURE(Open(L"4", L"#FFFFFFFF"));
+  Pixel(200, 120) = 0x12345678;
+  Tick();
+  LRESULT result = 0;
+  EXPECT_TRUE(host().ProcessMessage(WM_PAINT, 0, 0, result));
+  EXPECT_EQ(0x12345678u, Pixel(200, 120));
+}
+
+TEST_F(LayeredPaint, WholeClientInvalidationRepaintsOnlyInsideTheRing) {
+  ASSERT_NO_FATAL_FAILURE(Open(L"4", L"#FFFFFFFF"));
+  const DWORD ring = Pixel(200, 2);
+  Pixel(200, 2) = 0x12345678;
+  Pixel(200, 120) = 0x12345678;
+  Pixel(4, 4) = 0;
+  host().Invalidate();
+  const RECT d = dirty();
+  EXPECT_EQ(0, d.left);
+  EXPECT_EQ(kHeight, d.bottom);
+  Tick();
+  EXPECT_TRUE(IsRectEmpty(&dirty()));
+  EXPECT_EQ(kWhite, Pixel(200, 120));
+  EXPECT_EQ(kRed, Pixel(4, 4));
+  EXPECT_EQ(0x12345678u, Pixel(200, 2)) << "the ring is not repainted";
+  EXPECT_NE(0x12345678u, ring);
+}
+
+TEST_F(LayeredPaint, UnpaintedPixelsStayTransparentInsideTheInset) {
+  ASSERT_NO_FATAL_FAILURE(Open(L"4", nullptr));
+  EXPECT_EQ(kRed, Pixel(200, 20));
+  EXPECT_EQ(0u, Pixel(200, 120));
+  EXPECT_EQ(0u, Pixel(4, 233));
+}
+
+TEST_F(LayeredPaint, NoShadowLaysOutAtClientSizeWithoutRing) {
+  ASSERT_NO_FATAL_FAILURE(Open(L"0", L"#FFFFFFFF"));
+  const RECT rootRect = root->ItemRect();
+  EXPECT_EQ(0, rootRect.left);
+  EXPECT_EQ(0, rootRect.top);
+  EXPECT_EQ(kWidth, rootRect.right);
+  EXPECT_EQ(kHeight, rootRect.bottom);
+  EXPECT_EQ(kRed, Pixel(0, 0));
+  EXPECT_EQ(kWhite, Pixel(kWidth - 1, kHeight - 1));
+  EXPECT_EQ(kWhite, Pixel(0, kHeight - 1));
+}
+
+}  // namespace
