@@ -41,12 +41,18 @@ BYTE Alpha(DWORD p) { return static_cast<BYTE>(p >> 24); }
 // uninstaller's window has it: 4-pixel shadow and 4-pixel opaque inset.
 class LayeredPaint : public ::testing::Test {
 protected:
-  void Open(const wchar_t* shadow, const wchar_t* pageColor) {
+  void Open(const wchar_t* shadow, const wchar_t* pageColor, const wchar_t* padding = L"4,4,4,4") {
     ASSERT_NE(nullptr, window.Create(kWidth, kHeight));
     host().SetWindowAttribute(L"layeredimage", L"");
     host().SetWindowAttribute(L"shadowsize", shadow);
-    host().SetWindowAttribute(L"nolayeredpadding", L"4,4,4,4");
+    host().SetWindowAttribute(L"nolayeredpadding", padding);
     ASSERT_TRUE(host().IsLayered());
+    BuildTree(pageColor);
+    // The first tick lays out and sends "windowinit"; the frame follows on a later one.
+    for (int i = 0; i < 5 && !Painted(); ++i) Tick();
+    ASSERT_TRUE(Painted());
+  }
+  void BuildTree(const wchar_t* pageColor) {
     root = new CVerticalLayoutUI();
     if (pageColor != nullptr) root->SetAttribute(L"bkcolor", pageColor);
     band = new CControlUI();
@@ -56,9 +62,6 @@ protected:
     counter.host = &host();
     host().AddNotifyListener(&counter);
     host().AttachRoot(root);
-    // The first tick lays out and sends "windowinit"; the frame follows on a later one.
-    for (int i = 0; i < 5 && !Painted(); ++i) Tick();
-    ASSERT_TRUE(Painted());
   }
   void TearDown() override {
     host().RemoveNotifyListener(&counter);
@@ -174,6 +177,70 @@ TEST_F(LayeredPaint, NoShadowLaysOutAtClientSizeWithoutRing) {
   EXPECT_EQ(kRed, Pixel(0, 0));
   EXPECT_EQ(kWhite, Pixel(kWidth - 1, kHeight - 1));
   EXPECT_EQ(kWhite, Pixel(0, kHeight - 1));
+}
+
+TEST_F(LayeredPaint, SwitchingOnAfterAPlainPaintRendersIntoAPixelBuffer) {
+  ASSERT_NE(nullptr, window.Create(kWidth, kHeight));
+  BuildTree(L"#FFFFFFFF");
+  UpdateWindow(window.Handle());
+  Pump(50, [&] { return counter.inits > 0; });
+  ASSERT_EQ(1, counter.inits);
+  EXPECT_EQ(0, root->ItemRect().left);
+  host().SetWindowAttribute(L"shadowsize", L"4");
+  host().SetWindowAttribute(L"nolayeredpadding", L"4,4,4,4");
+  host().SetWindowAttribute(L"layeredimage", L"");
+  for (int i = 0; i < 5 && !Painted(); ++i) Tick();
+  ASSERT_TRUE(Painted()) << "the plain back buffer has no pixel memory";
+  EXPECT_EQ(4, root->ItemRect().left);
+  EXPECT_EQ(kRed, Pixel(4, 4));
+  EXPECT_EQ(kWhite, Pixel(200, 120));
+  EXPECT_GT(Alpha(Pixel(200, 3)), 0);
+  EXPECT_EQ(0, Alpha(Pixel(0, 0)));
+}
+
+TEST_F(LayeredPaint, ResizeLaysOutAgainInsideTheRing) {
+  ASSERT_NO_FATAL_FAILURE(Open(L"4", L"#FFFFFFFF"));
+  SetWindowPos(window.Handle(), nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The layout invalidates the old place of the root: one more tick repaints it.
+  for (int i = 0; i < 3 && !Painted(); ++i) Tick();
+  ASSERT_TRUE(Painted());
+  const RECT rootRect = root->ItemRect();
+  EXPECT_EQ(4, rootRect.left);
+  EXPECT_EQ(296, rootRect.right);
+  EXPECT_EQ(196, rootRect.bottom);
+  DWORD* pixels = PaintHostTestAccess::Pixels(host());
+  auto at = [pixels](int x, int y) { return pixels[static_cast<size_t>(200 - 1 - y) * 300 + x]; };
+  EXPECT_EQ(kWhite, at(295, 195));
+  EXPECT_EQ(kRed, at(4, 4));
+  EXPECT_GT(Alpha(at(150, 197)), 0);
+  EXPECT_EQ(0, Alpha(at(299, 199)));
+}
+
+// A half-transparent page keeps its alpha only in the rows the top padding leaves out.
+TEST_F(LayeredPaint, TopPaddingKeepsTheTopRowsOutOfTheOpaqueArea) {
+  ASSERT_NO_FATAL_FAILURE(Open(L"0", L"#80FFFFFF", L"0,10,0,0"));
+  band->SetVisible(false);
+  host().Invalidate();
+  Tick();
+  for (int y : {0, 9}) {
+    const BYTE a = Alpha(Pixel(200, y));
+    EXPECT_GT(a, 0) << "row " << y;
+    EXPECT_LT(a, 255) << "row " << y;
+  }
+  for (int y : {10, 100, kHeight - 1}) EXPECT_EQ(255, Alpha(Pixel(200, y))) << "row " << y;
+}
+
+TEST_F(LayeredPaint, LayeredOpacityChangeRendersEverythingAgainWithTheRing) {
+  ASSERT_NO_FATAL_FAILURE(Open(L"4", L"#FFFFFFFF"));
+  const DWORD ring = Pixel(200, 2);
+  Pixel(200, 2) = 0x12345678;
+  Pixel(200, 120) = 0x12345678;
+  host().SetWindowAttribute(L"layeredopacity", L"200");
+  EXPECT_EQ(200, host().LayeredOpacity());
+  Tick();
+  EXPECT_FALSE(host().IsLayeredChanged());
+  EXPECT_EQ(kWhite, Pixel(200, 120));
+  EXPECT_EQ(ring, Pixel(200, 2)) << "the ring is drawn again";
 }
 
 }  // namespace
