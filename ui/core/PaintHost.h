@@ -366,6 +366,8 @@ private:
   void FillLayeredBackground(const RECT& paintRect, int width, int height);
   void FixLayeredAlpha(const RECT& paintRect, int width, int height);
   void DrawShadowRing(int width, int height);
+  // Native child windows are not in the layered frame unless printed into it.
+  void PrintNativeWindows(const RECT& paintRect);
   // Deletes the back buffer and the layered background bitmap (both owned by the host).
   void ReleaseBackBuffers();
   void HandleClose();

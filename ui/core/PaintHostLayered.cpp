@@ -128,6 +128,7 @@ bool CPaintHost::PaintLayered() {
   HGDIOBJ previous = SelectObject(m_offscreenDC, m_offscreenBitmap);
   const int saved = SaveDC(m_offscreenDC);
   m_root->Paint(m_offscreenDC, paintRect, nullptr);
+  PrintNativeWindows(paintRect);
   const CUIPtrArray postPaint(m_postPaint);
   for (int i = 0; i < postPaint.GetSize(); ++i) {
     CControlUI* control = static_cast<CControlUI*>(postPaint.GetAt(i));
@@ -205,6 +206,38 @@ void CPaintHost::FixLayeredAlpha(const RECT& paintRect, int width, int height) {
     // Plain GDI leaves alpha at 0; what a blend wrote keeps its alpha outside the inset.
     if (inOpaque || (p >> 24) == 0) pixels[i] = p | 0xFF000000;
   });
+}
+
+void CPaintHost::PrintNativeWindows(const RECT& paintRect) {
+  for (int i = 0; i < m_nativeWindows.GetSize();) {
+    HWND child = NativeWindowAt(i);
+    if (!IsWindow(child)) {
+      m_nativeWindows.Remove(i);
+      m_nativeControls.Remove(i);
+      continue;
+    }
+    ++i;
+    RECT rect = NativeWindowRect(child);
+    RECT overlap;
+    if (!IsWindowVisible(child) || !IntersectRect(&overlap, &rect, &paintRect)) continue;
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    HDC dc = CreateCompatibleDC(m_offscreenDC);
+    DWORD* pixels = nullptr;
+    HBITMAP bitmap = dc != nullptr ? CreateDib32(m_offscreenDC, width, height, &pixels) : nullptr;
+    if (bitmap != nullptr) {
+      HGDIOBJ previous = SelectObject(dc, bitmap);
+      SendMessageW(child, WM_PRINT, reinterpret_cast<WPARAM>(dc),
+                   PRF_CHECKVISIBLE | PRF_CLIENT | PRF_CHILDREN | PRF_OWNED);
+      GdiFlush();
+      const size_t count = static_cast<size_t>(width) * height;
+      for (size_t p = 0; p < count; ++p) pixels[p] |= 0xFF000000;
+      BitBlt(m_offscreenDC, rect.left, rect.top, width, height, dc, 0, 0, SRCCOPY);
+      SelectObject(dc, previous);
+      DeleteObject(bitmap);
+    }
+    if (dc != nullptr) DeleteDC(dc);
+  }
 }
 
 void CPaintHost::DrawShadowRing(int width, int height) {

@@ -35,6 +35,32 @@ public:
   bool pixelsAtInit = false;
 };
 
+// A child window that prints itself blue.
+LRESULT CALLBACK BlueChildProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PRINTCLIENT) {
+    RECT rect;
+    GetClientRect(window, &rect);
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(reinterpret_cast<HDC>(wParam), &rect, blue);
+    DeleteObject(blue);
+    return 0;
+  }
+  return DefWindowProcW(window, msg, wParam, lParam);
+}
+
+HWND CreateBlueChild(HWND parent, int x, int y, int width, int height) {
+  static ATOM atom = [] {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = BlueChildProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"LayeredPaintBlueChild";
+    return RegisterClassW(&wc);
+  }();
+  if (atom == 0) return nullptr;
+  return CreateWindowExW(0, L"LayeredPaintBlueChild", L"", WS_CHILD | WS_VISIBLE, x, y, width, height, parent,
+                         nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
 BYTE Alpha(DWORD p) { return static_cast<BYTE>(p >> 24); }
 
 // A 408 x 238 layered popup with a white page and a red 50-pixel band at its top, as the
@@ -241,6 +267,27 @@ TEST_F(LayeredPaint, LayeredOpacityChangeRendersEverythingAgainWithTheRing) {
   EXPECT_FALSE(host().IsLayeredChanged());
   EXPECT_EQ(kWhite, Pixel(200, 120));
   EXPECT_EQ(ring, Pixel(200, 2)) << "the ring is drawn again";
+}
+
+TEST_F(LayeredPaint, NativeChildWindowsArePrintedOpaqueAndDroppedOnceGone) {
+  ASSERT_NO_FATAL_FAILURE(Open(L"4", L"#FFFFFFFF"));
+  HWND child = CreateBlueChild(window.Handle(), 100, 100, 50, 30);
+  ASSERT_NE(nullptr, child);
+  ASSERT_TRUE(host().AddNativeWindow(band, child));
+  Tick();
+  EXPECT_EQ(0xFF0000FFu, Pixel(100, 100));
+  EXPECT_EQ(0xFF0000FFu, Pixel(149, 129));
+  EXPECT_EQ(kWhite, Pixel(150, 130));
+  ShowWindow(child, SW_HIDE);
+  host().Invalidate();
+  Tick();
+  EXPECT_EQ(kWhite, Pixel(120, 110)) << "a hidden window is passed over";
+  EXPECT_EQ(1, host().NativeWindowCount());
+  DestroyWindow(child);
+  host().Invalidate();
+  Tick();
+  EXPECT_EQ(0, host().NativeWindowCount());
+  EXPECT_EQ(kWhite, Pixel(120, 110));
 }
 
 }  // namespace
