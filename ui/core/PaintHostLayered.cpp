@@ -245,6 +245,16 @@ void CPaintHost::DrawShadowRing(int width, int height) {
   using namespace Gdiplus::DllExports;
   const int r = m_shadowSize;
   const int d = 2 * r;
+  // The gradient blends onto what is there: an older ring is cleared first.
+  if (m_offscreenPixels != nullptr) {
+    RECT client;
+    GetClientRect(m_window, &client);
+    const int cw = client.right;
+    const int ch = client.bottom;
+    const RECT bands[] = {{0, 0, cw, r}, {0, ch - r, cw, ch}, {0, r, r, ch - r}, {cw - r, r, cw, ch - r}};
+    DWORD* pixels = m_offscreenPixels;
+    for (const RECT& band : bands) ForEachPixel(band, cw, ch, [pixels](size_t i, int, int) { pixels[i] = 0; });
+  }
   GpGraphics* graphics = nullptr;
   if (GdipCreateFromHDC(m_offscreenDC, &graphics) != Ok) return;
   GdipSetPageUnit(graphics, UnitPixel);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/ui/core/HostTestSupport.h"
 #include "ui/controls/VerticalLayoutUI.h"
 
@@ -288,6 +290,24 @@ TEST_F(LayeredPaint, NativeChildWindowsArePrintedOpaqueAndDroppedOnceGone) {
   Tick();
   EXPECT_EQ(0, host().NativeWindowCount());
   EXPECT_EQ(kWhite, Pixel(120, 110));
+}
+
+// A redrawn ring replaces the old one instead of blending onto it. The explicit scale 0.96 is
+// the automatic one for a 4-pixel ring, so the ring must come out the same.
+TEST_F(LayeredPaint, RedrawnRingReplacesTheOldOne) {
+  ASSERT_NO_FATAL_FAILURE(Open(L"4", L"#FFFFFFFF"));
+  std::vector<DWORD> first;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < kWidth; ++x) first.push_back(Pixel(x, y));
+  host().SetWindowAttribute(L"shadowfocusscales", L"0.96");
+  EXPECT_TRUE(host().IsShadowDirty());
+  Tick();
+  EXPECT_FALSE(host().IsShadowDirty());
+  size_t i = 0;
+  int differences = 0;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < kWidth; ++x) differences += first[i++] != Pixel(x, y) ? 1 : 0;
+  EXPECT_EQ(0, differences);
 }
 
 }  // namespace
