@@ -63,6 +63,16 @@ HWND CreateBlueChild(HWND parent, int x, int y, int width, int height) {
                          nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
+// Sets two pixels with plain GDI, which leaves their alpha at 0: a blue one and a black one.
+class DotControl : public CControlUI {
+public:
+  bool Paint(HDC hdc, const RECT&, CControlUI*) override {
+    SetPixelV(hdc, 100, 100, RGB(0, 0, 255));
+    SetPixelV(hdc, 101, 100, RGB(0, 0, 0));
+    return true;
+  }
+};
+
 BYTE Alpha(DWORD p) { return static_cast<BYTE>(p >> 24); }
 
 // A 408 x 238 layered popup with a white page and a red 50-pixel band at its top, as the
@@ -193,6 +203,15 @@ TEST_F(LayeredPaint, UnpaintedPixelsStayTransparentInsideTheInset) {
   EXPECT_EQ(kRed, Pixel(200, 20));
   EXPECT_EQ(0u, Pixel(200, 120));
   EXPECT_EQ(0u, Pixel(4, 233));
+}
+
+TEST_F(LayeredPaint, GdiPixelsBecomeOpaqueButBlackStaysTransparent) {
+  ASSERT_NO_FATAL_FAILURE(Open(L"4", nullptr));
+  root->Add(new DotControl());
+  Tick();
+  Tick();
+  EXPECT_EQ(0xFF0000FFu, Pixel(100, 100));
+  EXPECT_EQ(0u, Pixel(101, 100)) << "a black GDI pixel is 0, as if never painted";
 }
 
 TEST_F(LayeredPaint, NoShadowLaysOutAtClientSizeWithoutRing) {
