@@ -354,7 +354,22 @@ private:
   void ShutDownGdiplus();
   void RuntimeWindowChanged();
   bool PaintNow();
+  // Lays the tree out when needed and sends "windowinit" once; `rootRect` is where the root
+  // goes on a full layout (client coordinates). False when painting must stop here.
+  bool UpdateLayoutForPaint(const RECT& rootRect);
   void PrintClient(HDC hdc, LPARAM flags);
+
+  // ======== Layered painting (PaintHostLayered.cpp) ========
+  // Per-pixel alpha: the tree is painted into a 32-bit DIB section, the painted pixels made
+  // opaque, a shadow ring drawn around it and the frame handed over with UpdateLayeredWindow.
+  bool PaintLayered();
+  void FillLayeredBackground(const RECT& paintRect, int width, int height);
+  void FixLayeredAlpha(const RECT& paintRect, int width, int height);
+  void DrawShadowRing(int width, int height);
+  // Native child windows are not in the layered frame unless printed into it.
+  void PrintNativeWindows(const RECT& paintRect);
+  // Deletes the back buffer and the layered background bitmap (both owned by the host).
+  void ReleaseBackBuffers();
   void HandleClose();
   bool HandleSetCursor(WPARAM wParam, LPARAM lParam);
   bool HandleMouse(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -376,6 +391,10 @@ private:
   bool m_mouseTracking = false;
   HDC m_offscreenDC = nullptr;
   HBITMAP m_offscreenBitmap = nullptr;
+  DWORD* m_offscreenPixels = nullptr;  // memory of m_offscreenBitmap when it is a DIB section
+  HDC m_backgroundDC = nullptr;        // the layered image drawn once at client size
+  HBITMAP m_backgroundBitmap = nullptr;
+  DWORD* m_backgroundPixels = nullptr;
   CUIStringMap m_nameMap;         // name -> control, not owned
   CUIPtrArray m_foundControls;
   CUIPtrArray m_watches;          // CControlWatch* of deliveries in progress

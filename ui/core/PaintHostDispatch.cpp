@@ -116,14 +116,7 @@ void CPaintHost::RuntimeWindowChanged() {
   m_captured = false;
   m_mouseTracking = false;
   m_asyncPosted = false;
-  if (m_offscreenDC != nullptr) {
-    DeleteDC(m_offscreenDC);
-    m_offscreenDC = nullptr;
-  }
-  if (m_offscreenBitmap != nullptr) {
-    DeleteObject(m_offscreenBitmap);
-    m_offscreenBitmap = nullptr;
-  }
+  ReleaseBackBuffers();
   if (!m_asyncNotifications.IsEmpty() || !m_delayedDeletion.IsEmpty()) {
     PostAsyncMessage();
   }
@@ -141,14 +134,7 @@ void CPaintHost::ShutDownRuntime() {
   RemoveAllOptionGroups();
   StopAllTimers();
   DestroyToolTip();
-  if (m_offscreenDC != nullptr) {
-    DeleteDC(m_offscreenDC);
-    m_offscreenDC = nullptr;
-  }
-  if (m_offscreenBitmap != nullptr) {
-    DeleteObject(m_offscreenBitmap);
-    m_offscreenBitmap = nullptr;
-  }
+  ReleaseBackBuffers();
 }
 
 void CPaintHost::ShutDownGdiplus() {
@@ -444,61 +430,16 @@ bool CPaintHost::PaintNow() {
     EndPaint(m_window, &ps);
     return true;
   }
+  if (m_layered) {
+    return PaintLayered();
+  }
   RECT client;
   GetClientRect(m_window, &client);
   RECT paintRect;
-  // Layered rendering takes its paint rectangle from its dirty rectangle and composes the
-  // frame itself; it branches off here. This is the normal path.
   if (!GetUpdateRect(m_window, &paintRect, FALSE)) {
     return true;
   }
-  if (m_focusNeeded) {
-    FocusNextTabStop(true);
-  }
-  m_painting = true;
-  if (m_updateNeeded) {
-    m_updateNeeded = false;
-    if (!IsRectEmpty(&client) && m_root != nullptr) {
-      if (m_root->IsLayoutPending()) {
-        if (m_offscreenDC != nullptr) {
-          DeleteDC(m_offscreenDC);
-          m_offscreenDC = nullptr;
-        }
-        if (m_offscreenBitmap != nullptr) {
-          DeleteObject(m_offscreenBitmap);
-          m_offscreenBitmap = nullptr;
-        }
-        m_root->SetItemRect(client, true);
-      } else {
-        m_foundControls.Empty();
-        m_root->FindControl(CollectPendingLayout, &m_foundControls, FindVisible | FindUpdateTest | FindMeFirst);
-        // Placing may search again (and reuse the found list): place from a copy.
-        const CUIPtrArray pending(m_foundControls);
-        for (int i = 0; i < pending.GetSize(); ++i) {
-          CControlUI* control = static_cast<CControlUI*>(pending.GetAt(i));
-          control->SetItemRect(control->IsFloat() ? control->RelativeRect() : control->ItemRect(), true);
-        }
-      }
-      if (m_windowInitPending) {
-        m_windowInitPending = false;
-        Notify(m_root, L"windowinit", 0, 0, false);
-        if (m_layered && m_layeredChanged) {
-          // The layered frame is drawn by the next paint.
-          Invalidate();
-          m_painting = false;
-          return true;
-        }
-      }
-    }
-  }
-  if (m_root == nullptr || !IsWindow(m_window)) {
-    // The "windowinit" listeners took the tree or the window away.
-    PAINTSTRUCT ps;
-    if (IsWindow(m_window)) {
-      BeginPaint(m_window, &ps);
-      EndPaint(m_window, &ps);
-    }
-    m_painting = false;
+  if (!UpdateLayoutForPaint(client)) {
     return true;
   }
   if (m_offscreenDC == nullptr) {
@@ -533,6 +474,62 @@ bool CPaintHost::PaintNow() {
   m_layeredChanged = false;
   if (m_updateNeeded || m_focusNeeded) {
     Invalidate();
+  }
+  return true;
+}
+
+bool CPaintHost::UpdateLayoutForPaint(const RECT& rootRect) {
+  if (m_focusNeeded) {
+    FocusNextTabStop(true);
+  }
+  m_painting = true;
+  RECT client;
+  GetClientRect(m_window, &client);
+  if (m_updateNeeded) {
+    m_updateNeeded = false;
+    if (!IsRectEmpty(&client) && m_root != nullptr) {
+      if (m_root->IsLayoutPending()) {
+        ReleaseBackBuffers();
+        m_root->SetItemRect(rootRect, true);
+        m_shadowDirty = m_layered;
+      } else {
+        m_foundControls.Empty();
+        m_root->FindControl(CollectPendingLayout, &m_foundControls, FindVisible | FindUpdateTest | FindMeFirst);
+        // Placing may search again (and reuse the found list): place from a copy.
+        const CUIPtrArray pending(m_foundControls);
+        for (int i = 0; i < pending.GetSize(); ++i) {
+          CControlUI* control = static_cast<CControlUI*>(pending.GetAt(i));
+          control->SetItemRect(control->IsFloat() ? control->RelativeRect() : control->ItemRect(), true);
+        }
+      }
+      if (m_windowInitPending) {
+        m_windowInitPending = false;
+        Notify(m_root, L"windowinit", 0, 0, false);
+        if (m_layered && m_layeredChanged && m_root != nullptr && IsWindow(m_window)) {
+          // The layered frame is drawn by the next paint.
+          Invalidate();
+          m_painting = false;
+          return false;
+        }
+      }
+    }
+  } else if (m_layered && m_layeredChanged && m_root != nullptr) {
+    // The mode or the opacity changed: everything is rendered again, shadow included.
+    if (m_offscreenPixels != nullptr) {
+      ZeroMemory(m_offscreenPixels, static_cast<size_t>(client.right) * client.bottom * sizeof(DWORD));
+    }
+    m_root->SetItemRect(rootRect, true);
+    m_shadowDirty = true;
+  }
+  if (m_root == nullptr || !IsWindow(m_window)) {
+    // The "windowinit" listeners took the tree or the window away.
+    PAINTSTRUCT ps;
+    if (IsWindow(m_window)) {
+      BeginPaint(m_window, &ps);
+      EndPaint(m_window, &ps);
+    }
+    m_painting = false;
+    return false;
   }
   return true;
 }

@@ -2,6 +2,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "ui/controls/ControlUI.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"
 
@@ -174,6 +175,10 @@ void CPaintHost::SetLayered(bool on) {
   }
   m_layered = on;
   m_layeredChanged = true;
+  // The back buffer changes kind and the content moves inside the shadow ring.
+  if (m_root != nullptr) {
+    m_root->RequestLayout();
+  }
   Invalidate();
 }
 

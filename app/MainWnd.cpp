@@ -1,0 +1,183 @@
+#include "app/MainWnd.h"
+
+#include <cwchar>
+
+#include "app/SelfDelete.h"
+#include "app/UninstallWorker.h"
+#include "resources/resource_ids.h"
+#include "ui/controls/ControlUI.h"
+#include "ui/core/LayoutBuilder.h"
+
+using SkinUI::CControlUI;
+
+namespace {
+
+const wchar_t kLayoutFile[] = L"main.xml";
+
+// Texts of a Chinese interface; the layout holds the English ones.
+const wchar_t kConfirmTextZh[] = L"\u786E\u5B9A\u8981\u5B8C\u5168\u5378\u8F7D Quorvex \u5417\uFF1F";
+const wchar_t kConfirmCaptionZh[] = L"Quorvex \u5378\u8F7D\u7A0B\u5E8F";
+const wchar_t kTitleZh[] = L"Quorvex VPN \u5378\u8F7D\u7A0B\u5E8F";
+const wchar_t kStatusZh[] = L"\u6B63\u5728\u5378\u8F7D";
+const wchar_t kConfirmText[] = L"Are you sure you want to completely remove Quorvex?";
+const wchar_t kConfirmCaption[] = L"Quorvex Uninstall Window";
+
+}  // namespace
+
+CMainWnd::CMainWnd() {
+  progress.finished = 0;
+  g_mainWnd = this;
+}
+
+CMainWnd::~CMainWnd() {
+  thread.StopAll();
+  g_mainWnd = nullptr;
+}
+
+const wchar_t* CMainWnd::ClassName() const { return L"CMainWnd"; }
+
+UINT CMainWnd::ClassStyle() const { return CS_DBLCLKS; }
+
+bool CMainWnd::IsChineseUi() { return (GetUserDefaultUILanguage() & 0x3FF) == LANG_CHINESE; }
+
+LRESULT CMainWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  bool handled = true;
+  LRESULT result = 0;
+  switch (msg) {
+    case WM_CREATE: result = OnCreateWindow(); break;
+    case WM_SIZE: result = OnResized(msg, wParam, lParam, handled); break;
+    case WM_NCCALCSIZE: result = 0; break;  // the whole window is client area
+    case WM_NCHITTEST: result = OnHitTest(lParam); break;
+    case WM_SYSCOMMAND: result = OnSystemCommand(msg, wParam, lParam, handled); break;
+    case WM_TIMER: OnProgressTimer(wParam, lParam, handled); break;
+    case WM_UNINSTALL_FINISHED: SelfDeleteAndClose(); break;
+    default: handled = false; break;
+  }
+  if (handled) return result;
+  if (paintHost.ProcessMessage(msg, wParam, lParam, result)) return result;
+  return CWindowWnd::OnMessage(msg, wParam, lParam);
+}
+
+LRESULT CMainWnd::OnCreateWindow() {
+  LONG style = GetWindowLongW(Handle(), GWL_STYLE);
+  style &= ~(WS_CAPTION | WS_THICKFRAME);
+  style |= WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  SetWindowLongW(Handle(), GWL_STYLE, style);
+
+  paintHost.Attach(Handle());
+  SkinUI::CLayoutBuilder builder;
+  CControlUI* root = builder.Create(kLayoutFile, nullptr, nullptr, &paintHost, nullptr);
+  paintHost.AttachRoot(root);
+  paintHost.AddNotifyListener(this);
+  return 0;
+}
+
+LRESULT CMainWnd::OnHitTest(LPARAM lParam) {
+  POINT point = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  ScreenToClient(Handle(), &point);
+  RECT client;
+  GetClientRect(Handle(), &client);
+  const RECT caption = paintHost.CaptionRect();
+  if (point.x >= client.left + caption.left && point.x < client.right - caption.right &&
+      point.y >= caption.top && point.y < caption.bottom) {
+    CControlUI* control = paintHost.ControlAt(point);
+    if (control) {
+      const wchar_t* cls = control->ControlClass();
+      if (wcscmp(cls, L"Button") != 0 && wcscmp(cls, L"Option") != 0 && wcscmp(cls, L"Combo") != 0) {
+        return HTCAPTION;
+      }
+    }
+  }
+  return HTCLIENT;
+}
+
+LRESULT CMainWnd::OnResized(UINT, WPARAM, LPARAM, bool& handled) {
+  const SIZE corner = paintHost.RoundCorner();
+  if (!IsIconic(Handle()) && (corner.cx != 0 || corner.cy != 0)) {
+    RECT window;
+    GetWindowRect(Handle(), &window);
+    OffsetRect(&window, -window.left, -window.top);
+    window.right++;
+    window.bottom++;
+    // The region belongs to the window once set.
+    HRGN region = CreateRoundRectRgn(window.left, window.top, window.right, window.bottom, corner.cx, corner.cy);
+    SetWindowRgn(Handle(), region, TRUE);
+  }
+  handled = false;
+  return 0;
+}
+
+LRESULT CMainWnd::OnSystemCommand(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
+  handled = true;
+  switch (wParam & 0xFFF0) {
+    case SC_CLOSE:
+      // Closing only hides the window: the uninstall goes on and ends the process itself.
+      Show(false, true);
+      return 0;
+    case SC_KEYMENU:
+      return 0;
+    default:
+      return CWindowWnd::OnMessage(msg, wParam, lParam);
+  }
+}
+
+void CMainWnd::OnNotify(SkinUI::NotifyEvent& event) {
+  if (event.type == L"windowinit") {
+    StartUninstall();
+  } else if (event.type == L"click" && event.sender && event.sender->GetName() == L"close_btn") {
+    SelfDeleteAndClose();
+  }
+}
+
+void CMainWnd::StartUninstall() {
+  SetWindowIcon(IDI_APP_ICON);
+  SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  const bool chinese = IsChineseUi();
+  if (MessageBoxW(Handle(), chinese ? kConfirmTextZh : kConfirmText,
+                  chinese ? kConfirmCaptionZh : kConfirmCaption, MB_OKCANCEL | MB_TOPMOST) == IDCANCEL) {
+    ExitProcess(0);
+  }
+  SetWindowPos(Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  if (chinese) {
+    if (CControlUI* title = paintHost.ControlByName(L"title_lab")) title->SetText(kTitleZh);
+    if (CControlUI* status = paintHost.ControlByName(L"status_lab")) status->SetText(kStatusZh);
+  }
+  progressBar = paintHost.ControlByName(L"pro_unins_lab");
+  percentLabel = paintHost.ControlByName(L"unins_percent_lab");
+  progress.locationStepDone = 0;
+  progress.shortcutStepDone = 0;
+  SetTimer(Handle(), kProgressTimerId, kProgressTimerPeriodMs, nullptr);
+  thread.Start(UninstallWorker, 0);
+}
+
+void CMainWnd::OnProgressTimer(WPARAM timerId, LPARAM, bool& handled) {
+  if (timerId != kProgressTimerId) {
+    handled = false;
+    return;
+  }
+  // A layout without the bar counts as a full bar; a missing control is never touched.
+  const int width = progressBar ? progressBar->FixedWidth() : kFullBar;
+  if (percentLabel) {
+    wchar_t text[16];
+    swprintf(text, 16, L"%d%%", width * 100 / kFullBar);
+    percentLabel->SetText(text);
+  }
+  if (width > kFirstGate && progress.locationStepDone == 0) {
+    KillTimer(Handle(), kProgressTimerId);
+  } else if (width > kSecondGate && progress.shortcutStepDone == 0) {
+    KillTimer(Handle(), kProgressTimerId);
+  } else if (width < kFullBar) {
+    progressBar->SetFixedWidth(width + kBarStep);
+  } else if (progress.finished == 1) {
+    PostMessageW(Handle(), WM_UNINSTALL_FINISHED, 0, 0);
+    KillTimer(Handle(), kProgressTimerId);
+  } else if (progressBar) {
+    progressBar->SetFixedWidth(kFullBar);
+  }
+}
+
+void CMainWnd::SelfDeleteAndClose() {
+  ScheduleSelfDelete();
+  Show(false, true);
+  PostClose(0);
+}

@@ -1,0 +1,59 @@
+#pragma once
+#include <windows.h>
+
+#include "app/UninstallProgress.h"
+#include "app/WndThread.h"
+#include "ui/controls/UIListeners.h"
+#include "ui/core/PaintHost.h"
+#include "ui/core/WindowWnd.h"
+
+namespace SkinUI {
+class CControlUI;
+}
+
+// Posted to the main window when the bar is full and the worker has finished.
+constexpr UINT WM_UNINSTALL_FINISHED = WM_USER + 1004;
+
+// The uninstaller's only window: the skinned progress window drawn from "main.xml". It asks for
+// confirmation once the tree is ready, runs the uninstall worker, animates the bar and closes
+// itself at the end. Lives on the stack of UninstallerMain; owns its paint host (and through it
+// the control tree) and its worker thread registry.
+class CMainWnd : public SkinUI::CWindowWnd, public SkinUI::INotifyUI, public IUninstallWindowUI {
+public:
+  CMainWnd();
+  ~CMainWnd();
+
+  const wchar_t* ClassName() const override;
+  UINT ClassStyle() const override;
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  virtual LRESULT OnResized(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+
+  void OnNotify(SkinUI::NotifyEvent& event) override;
+
+  HWND ProgressWindow() const override { return Handle(); }
+  UninstallProgress& Progress() override { return progress; }
+
+  // Chinese when the primary language of the user's interface language is Chinese, asked
+  // afresh on every call.
+  static bool IsChineseUi();
+
+  // The bar's full width and the two widths at which it waits for the worker.
+  static constexpr int kFullBar = 400;
+  static constexpr int kBarStep = 3;
+  static constexpr int kFirstGate = 218;
+  static constexpr int kSecondGate = 312;
+
+private:
+  LRESULT OnCreateWindow();
+  LRESULT OnHitTest(LPARAM lParam);
+  LRESULT OnSystemCommand(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+  void OnProgressTimer(WPARAM timerId, LPARAM lParam, bool& handled);
+  void StartUninstall();
+  void SelfDeleteAndClose();
+
+  SkinUI::CPaintHost paintHost;
+  CWndThread thread;  // destroyed before paintHost: declared after it
+  SkinUI::CControlUI* progressBar = nullptr;   // not owned: part of paintHost's tree
+  SkinUI::CControlUI* percentLabel = nullptr;  // not owned
+  UninstallProgress progress;
+};

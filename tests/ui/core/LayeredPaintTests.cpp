@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/ui/core/HostTestSupport.h"
+#include "ui/controls/VerticalLayoutUI.h"
+
+namespace SkinUI {
+
+// The back buffer's pixels, read where the layered paint left them.
+struct PaintHostTestAccess {
+  static DWORD* Pixels(CPaintHost& host) { return host.m_offscreenPixels; }
+};
+
+}  // namespace SkinUI
+
+using namespace SkinUI;
+using namespace hosttest;
+
+namespace {
+
+const int kWidth = 408;
+const int kHeight = 238;
+const DWORD kWhite = 0xFFFFFFFF;
+const DWORD kRed = 0xFFFF0000;
+
+class InitCounter : public INotifyUI {
+public:
+  void OnNotify(NotifyEvent& event) override {
+    if (event.type == L"windowinit") {
+      ++inits;
+      pixelsAtInit = PaintHostTestAccess::Pixels(*host) != nullptr;
+    }
+  }
+  CPaintHost* host = nullptr;
+  int inits = 0;
+  bool pixelsAtInit = false;
+};
+
+// A child window that prints itself blue.
+LRESULT CALLBACK BlueChildProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PRINTCLIENT) {
+    RECT rect;
+    GetClientRect(window, &rect);
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(reinterpret_cast<HDC>(wParam), &rect, blue);
+    DeleteObject(blue);
+    return 0;
+  }
+  return DefWindowProcW(window, msg, wParam, lParam);
+}
+
+HWND CreateBlueChild(HWND parent, int x, int y, int width, int height) {
+  static ATOM atom = [] {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = BlueChildProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"LayeredPaintBlueChild";
+    return RegisterClassW(&wc);
+  }();
+  if (atom == 0) return nullptr;
+  return CreateWindowExW(0, L"LayeredPaintBlueChild", L"", WS_CHILD | WS_VISIBLE, x, y, width, height, parent,
+                         nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+// Sets two pixels with plain GDI, which leaves their alpha at 0: a blue one and a black one.
+class DotControl : public CControlUI {
+public:
+  bool Paint(HDC hdc, const RECT&, CControlUI*) override {
+    SetPixelV(hdc, 100, 100, RGB(0, 0, 255));
+    SetPixelV(hdc, 101, 100, RGB(0, 0, 0));
+    return true;
+  }
+};
+
+BYTE Alpha(DWORD p) { return static_cast<BYTE>(p >> 24); }
+
+// A 408 x 238 layered popup with a white page and a red 50-pixel band at its top, as the
+// uninstaller's window has it: 4-pixel shadow and 4-pixel opaque inset.
+class LayeredPaint : public ::testing::Test {
+protected:
+  void Open(const wchar_t* shadow, const wchar_t* pageColor, const wchar_t* padding = L"4,4,4,4") {
+    ASSERT_NE(nullptr, window.Create(kWidth, kHeight));
+    host().SetWindowAttribute(L"layeredimage", L"");
+    host().SetWindowAttribute(L"shadowsize", shadow);
+    host().SetWindowAttribute(L"nolayeredpadding", padding);
+    ASSERT_TRUE(host().IsLayered());
+    BuildTree(pageColor);
+    // The first tick lays out and sends "windowinit"; the frame follows on a later one.
+    for (int i = 0; i < 5 && !Painted(); ++i) Tick();
+    ASSERT_TRUE(Painted());
+  }
+  void BuildTree(const wchar_t* pageColor) {
+    root = new CVerticalLayoutUI();
+    if (pageColor != nullptr) root->SetAttribute(L"bkcolor", pageColor);
+    band = new CControlUI();
+    band->SetAttribute(L"bkcolor", L"#FFFF0000");
+    band->SetFixedHeight(50);
+    root->Add(band);
+    counter.host = &host();
+    host().AddNotifyListener(&counter);
+    host().AttachRoot(root);
+  }
+  void TearDown() override {
+    host().RemoveNotifyListener(&counter);
+    if (IsWindow(window.Handle())) DestroyWindow(window.Handle());
+  }
+  CPaintHost& host() { return window.host; }
+  void Tick() { SendMessageW(window.Handle(), WM_TIMER, CPaintHost::kLayeredTimerId, 0); }
+  bool Painted() { return PaintHostTestAccess::Pixels(host()) != nullptr && IsRectEmpty(&dirty()); }
+  const RECT& dirty() {
+    m_dirty = host().LayeredDirtyRect();
+    return m_dirty;
+  }
+  DWORD& Pixel(int x, int y) {
+    return PaintHostTestAccess::Pixels(host())[static_cast<size_t>(kHeight - 1 - y) * kWidth + x];
+  }
+
+  HostWindow window;
+  InitCounter counter;
+  CVerticalLayoutUI* root = nullptr;
+  CControlUI* band = nullptr;
+
+private:
+  RECT m_dirty = {};
+};
+
+TEST_F(LayeredPaint, ContentIsLaidOutInsideTheRingAndOpaque) {
+  ASSERT_NO_FATAL_FAILURE(Open(L"4", L"#FFFFFFFF"));
+  EXPECT_EQ(1, counter.inits);
+  EXPECT_FALSE(counter.pixelsAtInit) << "\"windowinit\" comes before the first frame";
+  const RECT rootRect = root->ItemRect();
+  EXPECT_EQ(4, rootRect.left);
+  EXPECT_EQ(4, rootRect.top);
+  EXPECT_EQ(400, rootRect.right - rootRect.left);
+  EXPECT_EQ(230, rootRect.bottom - rootRect.top);
+  EXPECT_EQ(kRed, Pixel(4, 4));
+  EXPECT_EQ(kRed, Pixel(200, 53));
+  EXPECT_EQ(kWhite, Pixel(200, 54));
+  EXPECT_EQ(kWhite, Pixel(4, 233));
+  EXPECT_EQ(kWhite, Pixel(403, 233));
+  for (int i = 0; i < 5; ++i) Tick();
+  EXPECT_EQ(1, counter.inits) << "sent once";
+}
+
+TEST_F(LayeredPaint, RingFadesOutwardsAndCornersAreTransparent) {
+  ASSERT_NO_FATAL_FAILURE(Open(L"4", L"#FFFFFFFF"));
+  EXPECT_FALSE(host().IsShadowDirty());
+  EXPECT_EQ(0, Alpha(Pixel(0, 0)));
+  EXPECT_EQ(0, Alpha(Pixel(kWidth - 1, 0)));
+  EXPECT_EQ(0, Alpha(Pixel(0, kHeight - 1)));
+  EXPECT_EQ(0, Alpha(Pixel(kWidth - 1, kHeight - 1)));
+  struct Edge {
+    const char* name;
+    int x0, y0, dx, dy;  // innermost ring pixel and the step outwards
+  };
+  const Edge edges[] = {{"top", 200, 3, 0, -1},
+                        {"bottom", 200, kHeight - 4, 0, 1},
+                        {"left", 3, 120, -1, 0},
+                        {"right", kWidth - 4, 120, 1, 0}};
+  for (const Edge& e : edges) {
+    SCOPED_TRACE(e.name);
+    int previous = 256;
+    for (int k = 0; k < 4; ++k) {
+      const int a = Alpha(Pixel(e.x0 + k * e.dx, e.y0 + k * e.dy));
+      EXPECT_LE(a, previous) << "step " << k;
+      previous = a;
+    }
+    EXPECT_GT(Alpha(Pixel(e.x0, e.y0)), 0);
+    EXPECT_GT(Alpha(Pixel(e.x0, e.y0)), Alpha(Pixel(e.x0 + 3 * e.dx, e.y0 + 3 * e.dy)));
+  }
+}
+
+TEST_F(LayeredPaint, EmptyDirtyRectanglePaintsNothing) {
+  ASSERT_NO_FATAL_FAILURE(Open(L"4", L"#FFFFFFFF"));
+  Pixel(200, 120) = 0x12345678;
+  Tick();
+  LRESULT result = 0;
+  EXPECT_TRUE(host().ProcessMessage(WM_PAINT, 0, 0, result));
+  EXPECT_EQ(0x12345678u, Pixel(200, 120));
+}
+
+TEST_F(LayeredPaint, WholeClientInvalidationRepaintsOnlyInsideTheRing) {
+  ASSERT_NO_FATAL_FAILURE(Open(L"4", L"#FFFFFFFF"));
+  const DWORD ring = Pixel(200, 2);
+  Pixel(200, 2) = 0x12345678;
+  Pixel(200, 120) = 0x12345678;
+  Pixel(4, 4) = 0;
+  host().Invalidate();
+  const RECT d = dirty();
+  EXPECT_EQ(0, d.left);
+  EXPECT_EQ(kHeight, d.bottom);
+  Tick();
+  EXPECT_TRUE(IsRectEmpty(&dirty()));
+  EXPECT_EQ(kWhite, Pixel(200, 120));
+  EXPECT_EQ(kRed, Pixel(4, 4));
+  EXPECT_EQ(0x12345678u, Pixel(200, 2)) << "the ring is not repainted";
+  EXPECT_NE(0x12345678u, ring);
+}
+
+TEST_F(LayeredPaint, UnpaintedPixelsStayTransparentInsideTheInset) {
+  ASSERT_NO_FATAL_FAILURE(Open(L"4", nullptr));
+  EXPECT_EQ(kRed, Pixel(200, 20));
+  EXPECT_EQ(0u, Pixel(200, 120));
+  EXPECT_EQ(0u, Pixel(4, 233));
+}
+
+TEST_F(LayeredPaint, GdiPixelsBecomeOpaqueButBlackStaysTransparent) {
+  ASSERT_NO_FATAL_FAILURE(Open(L"4", nullptr));
+  root->Add(new DotControl());
+  Tick();
+  Tick();
+  EXPECT_EQ(0xFF0000FFu, Pixel(100, 100));
+  EXPECT_EQ(0u, Pixel(101, 100)) << "a black GDI pixel is 0, as if never painted";
+}
+
+TEST_F(LayeredPaint, NoShadowLaysOutAtClientSizeWithoutRing) {
+  ASSERT_NO_FATAL_FAILURE(Open(L"0", L"#FFFFFFFF"));
+  const RECT rootRect = root->ItemRect();
+  EXPECT_EQ(0, rootRect.left);
+  EXPECT_EQ(0, rootRect.top);
+  EXPECT_EQ(kWidth, rootRect.right);
+  EXPECT_EQ(kHeight, rootRect.bottom);
+  EXPECT_EQ(kRed, Pixel(0, 0));
+  EXPECT_EQ(kWhite, Pixel(kWidth - 1, kHeight - 1));
+  EXPECT_EQ(kWhite, Pixel(0, kHeight - 1));
+}
+
+TEST_F(LayeredPaint, SwitchingOnAfterAPlainPaintRendersIntoAPixelBuffer) {
+  ASSERT_NE(nullptr, window.Create(kWidth, kHeight));
+  BuildTree(L"#FFFFFFFF");
+  UpdateWindow(window.Handle());
+  Pump(50, [&] { return counter.inits > 0; });
+  ASSERT_EQ(1, counter.inits);
+  EXPECT_EQ(0, root->ItemRect().left);
+  host().SetWindowAttribute(L"shadowsize", L"4");
+  host().SetWindowAttribute(L"nolayeredpadding", L"4,4,4,4");
+  host().SetWindowAttribute(L"layeredimage", L"");
+  for (int i = 0; i < 5 && !Painted(); ++i) Tick();
+  ASSERT_TRUE(Painted()) << "the plain back buffer has no pixel memory";
+  EXPECT_EQ(4, root->ItemRect().left);
+  EXPECT_EQ(kRed, Pixel(4, 4));
+  EXPECT_EQ(kWhite, Pixel(200, 120));
+  EXPECT_GT(Alpha(Pixel(200, 3)), 0);
+  EXPECT_EQ(0, Alpha(Pixel(0, 0)));
+}
+
+TEST_F(LayeredPaint, ResizeLaysOutAgainInsideTheRing) {
+  ASSERT_NO_FATAL_FAILURE(Open(L"4", L"#FFFFFFFF"));
+  SetWindowPos(window.Handle(), nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The layout invalidates the old place of the root: one more tick repaints it.
+  for (int i = 0; i < 3 && !Painted(); ++i) Tick();
+  ASSERT_TRUE(Painted());
+  const RECT rootRect = root->ItemRect();
+  EXPECT_EQ(4, rootRect.left);
+  EXPECT_EQ(296, rootRect.right);
+  EXPECT_EQ(196, rootRect.bottom);
+  DWORD* pixels = PaintHostTestAccess::Pixels(host());
+  auto at = [pixels](int x, int y) { return pixels[static_cast<size_t>(200 - 1 - y) * 300 + x]; };
+  EXPECT_EQ(kWhite, at(295, 195));
+  EXPECT_EQ(kRed, at(4, 4));
+  EXPECT_GT(Alpha(at(150, 197)), 0);
+  EXPECT_EQ(0, Alpha(at(299, 199)));
+}
+
+// A half-transparent page keeps its alpha only in the rows the top padding leaves out.
+TEST_F(LayeredPaint, TopPaddingKeepsTheTopRowsOutOfTheOpaqueArea) {
+  ASSERT_NO_FATAL_FAILURE(Open(L"0", L"#80FFFFFF", L"0,10,0,0"));
+  band->SetVisible(false);
+  host().Invalidate();
+  Tick();
+  for (int y : {0, 9}) {
+    const BYTE a = Alpha(Pixel(200, y));
+    EXPECT_GT(a, 0) << "row " << y;
+    EXPECT_LT(a, 255) << "row " << y;
+  }
+  for (int y : {10, 100, kHeight - 1}) EXPECT_EQ(255, Alpha(Pixel(200, y))) << "row " << y;
+}
+
+TEST_F(LayeredPaint, LayeredOpacityChangeRendersEverythingAgainWithTheRing) {
+  ASSERT_NO_FATAL_FAILURE(Open(L"4", L"#FFFFFFFF"));
+  const DWORD ring = Pixel(200, 2);
+  Pixel(200, 2) = 0x12345678;
+  Pixel(200, 120) = 0x12345678;
+  host().SetWindowAttribute(L"layeredopacity", L"200");
+  EXPECT_EQ(200, host().LayeredOpacity());
+  Tick();
+  EXPECT_FALSE(host().IsLayeredChanged());
+  EXPECT_EQ(kWhite, Pixel(200, 120));
+  EXPECT_EQ(ring, Pixel(200, 2)) << "the ring is drawn again";
+}
+
+TEST_F(LayeredPaint, NativeChildWindowsArePrintedOpaqueAndDroppedOnceGone) {
+  ASSERT_NO_FATAL_FAILURE(Open(L"4", L"#FFFFFFFF"));
+  HWND child = CreateBlueChild(window.Handle(), 100, 100, 50, 30);
+  ASSERT_NE(nullptr, child);
+  ASSERT_TRUE(host().AddNativeWindow(band, child));
+  Tick();
+  EXPECT_EQ(0xFF0000FFu, Pixel(100, 100));
+  EXPECT_EQ(0xFF0000FFu, Pixel(149, 129));
+  EXPECT_EQ(kWhite, Pixel(150, 130));
+  ShowWindow(child, SW_HIDE);
+  host().Invalidate();
+  Tick();
+  EXPECT_EQ(kWhite, Pixel(120, 110)) << "a hidden window is passed over";
+  EXPECT_EQ(1, host().NativeWindowCount());
+  DestroyWindow(child);
+  host().Invalidate();
+  Tick();
+  EXPECT_EQ(0, host().NativeWindowCount());
+  EXPECT_EQ(kWhite, Pixel(120, 110));
+}
+
+// A redrawn ring replaces the old one instead of blending onto it. The explicit scale 0.96 is
+// the automatic one for a 4-pixel ring, so the ring must come out the same.
+TEST_F(LayeredPaint, RedrawnRingReplacesTheOldOne) {
+  ASSERT_NO_FATAL_FAILURE(Open(L"4", L"#FFFFFFFF"));
+  std::vector<DWORD> first;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < kWidth; ++x) first.push_back(Pixel(x, y));
+  host().SetWindowAttribute(L"shadowfocusscales", L"0.96");
+  EXPECT_TRUE(host().IsShadowDirty());
+  Tick();
+  EXPECT_FALSE(host().IsShadowDirty());
+  size_t i = 0;
+  int differences = 0;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < kWidth; ++x) differences += first[i++] != Pixel(x, y) ? 1 : 0;
+  EXPECT_EQ(0, differences);
+}
+
+}  // namespace
