@@ -40,9 +40,9 @@ public:
   // ======== Drawing: images, fills and outlines (RendererDraw.cpp) ========
   // All rectangles are in the device context's logical coordinates. Colours are 0xAARRGGBB.
 
-  // Loads the spec's image on first use (through the host's cache) and draws it into
+  // Loads the described image on first use (through the host's cache) and draws it into
   // `itemRect`, touching only what lies in `paintRect`. A null `hdc` only loads. False when the
-  // image cannot be had; a failed load is not retried until the spec is cleared.
+  // image cannot be had; a failed load is not retried until the description is cleared.
   static bool DrawImageSpec(HDC hdc, CPaintHost* host, const RECT& itemRect, const RECT& paintRect,
                             ImageDrawSpec& spec);
   // Draws `source` of `bitmap` into `dest` as a nine-grid (corner columns and rows unscaled),
