@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ui/core/ImageData.h"
-#include "ui/core/ImageDrawSpec.h"
+#include "ui/core/ImageAttributeText.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"
 

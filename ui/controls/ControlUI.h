@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "ui/controls/UIEvents.h"
-#include "ui/core/ImageDrawSpec.h"
+#include "ui/core/ImageAttributeText.h"
 #include "ui/core/UIDelegate.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UIString.h"

@@ -4,7 +4,7 @@
 #include <wchar.h>
 
 #include "ui/core/ImageData.h"
-#include "ui/core/ImageDrawSpec.h"
+#include "ui/core/ImageAttributeText.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"
 

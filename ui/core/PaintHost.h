@@ -8,7 +8,7 @@
 #include "ui/controls/UIEvents.h"
 #include "ui/controls/UIListeners.h"
 #include "ui/core/HostResources.h"
-#include "ui/core/ImageDrawSpec.h"
+#include "ui/core/ImageAttributeText.h"
 #include "ui/core/UIArrays.h"
 #include "ui/core/UIString.h"
 #include "ui/core/UIStringMap.h"

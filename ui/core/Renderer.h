@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "ui/core/ImageData.h"
-#include "ui/core/ImageDrawSpec.h"
+#include "ui/core/ImageAttributeText.h"
 #include "ui/core/UIString.h"
 
 namespace SkinUI {

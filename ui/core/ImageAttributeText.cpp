@@ -1,4 +1,4 @@
-#include "ui/core/ImageDrawSpec.h"
+#include "ui/core/ImageAttributeText.h"
 
 #include <stdlib.h>
 #include <string.h>

@@ -6,7 +6,7 @@
 #include "tests/ui/core/PixelCanvas.h"
 #include "tests/ui/core/RenderTestImages.h"
 #include "ui/core/BitmapDCCache.h"
-#include "ui/core/ImageDrawSpec.h"
+#include "ui/core/ImageAttributeText.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"
 
