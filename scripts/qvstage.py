@@ -1,0 +1,316 @@
+"""A staged Quorvex VPN installation in a throwaway Wine prefix, and what is left of it.
+
+Shared by the demo (scripts/demo.py) and the end-to-end tests. Everything runs through
+scripts/wine-exec.sh, which refuses any prefix that is not sealed off from the Linux side.
+"""
+
+import os
+import socket
+import subprocess
+import threading
+import time
+
+SCRIPTS = os.path.dirname(os.path.abspath(__file__))
+
+UNINSTALL_KEY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Quorvex VPN"
+USER_KEY = r"HKCU\Software\Quorvex VPN"
+CLASS_KEY = r"HKCR\Software\Quorvex VPN"
+INET_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings"
+CORE_PORT = 11720
+CLIENT_PROCESSES = ("Quorvex.exe", "QuorvexCore.exe", "transport.exe")
+
+
+class CoreStandIn:
+    """The client core: a listener on 127.0.0.1:11720 that records the request and answers it,
+    after answer_delay seconds (a slow core keeps the uninstaller waiting at that step)."""
+
+    def __init__(self, answer_delay=0.0):
+        self.request = b""
+        self.answer_delay = answer_delay
+        self.received = threading.Event()
+        self.answered = threading.Event()
+        self._server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self._server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self._server.bind(("127.0.0.1", CORE_PORT))
+        self._server.listen(4)
+        self._server.settimeout(0.2)
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._serve, daemon=True)
+        self._thread.start()
+
+    def _serve(self):
+        while not self._stop.is_set():
+            try:
+                conn, _ = self._server.accept()
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+            with conn:
+                conn.settimeout(5)
+                data = b""
+                try:
+                    while b"\r\n\r\n" not in data:
+                        chunk = conn.recv(4096)
+                        if not chunk:
+                            break
+                        data += chunk
+                    head, _, body = data.partition(b"\r\n\r\n")
+                    length = 0
+                    for line in head.split(b"\r\n")[1:]:
+                        name, _, value = line.partition(b":")
+                        if name.strip().lower() == b"content-length":
+                            length = int(value.strip() or 0)
+                    while len(body) < length:
+                        chunk = conn.recv(4096)
+                        if not chunk:
+                            break
+                        body += chunk
+                        data += chunk
+                    self.request = data
+                    self.received.set()
+                    time.sleep(self.answer_delay)
+                    conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")
+                    self.answered.set()
+                except (OSError, ValueError):
+                    pass
+
+    def close(self):
+        self._stop.set()
+        self._thread.join()
+        self._server.close()
+
+
+class Prefix:
+    """Runs Windows programs in the run folder's sealed prefix."""
+
+    def __init__(self, run_dir, target_dir):
+        self.run_dir = run_dir
+        self.target_dir = target_dir
+        self.wineprefix = os.path.join(run_dir, "prefix")
+        self.drive_c = os.path.join(self.wineprefix, "drive_c")
+        self.env = dict(os.environ, QV_RUN_DIR=run_dir)
+        self.state_probe = os.path.join(target_dir, "tests", "fixtures", "state_probe.exe")
+
+    def exec(self, *args, lc_all=None, timeout=120):
+        env = dict(self.env)
+        if lc_all:
+            env["QV_LC_ALL"] = lc_all
+        return subprocess.run([os.path.join(SCRIPTS, "wine-exec.sh"), *args], env=env,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
+
+    def start(self, *args, lc_all=None):
+        env = dict(self.env)
+        if lc_all:
+            env["QV_LC_ALL"] = lc_all
+        return subprocess.Popen([os.path.join(SCRIPTS, "wine-exec.sh"), *args], env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def ask(self, *questions):
+        """Answers of the state probe, one per question (see tests/fixtures/state_probe.cpp)."""
+        result = self.exec(self.state_probe, *questions)
+        lines = result.stdout.decode("utf-8", "replace").replace("\r", "").split("\n")
+        answers = [line for line in lines if not line.startswith(("wine:", "err:", "fixme:"))]
+        if result.returncode != 0 or len(answers) < len(questions):
+            raise RuntimeError("state probe failed: " + result.stdout.decode("utf-8", "replace"))
+        return answers[:len(questions)]
+
+    def unix_path(self, windows_path):
+        drive, _, rest = windows_path.partition(":")
+        if drive.upper() != "C":
+            raise ValueError("not on drive C: " + windows_path)
+        return os.path.join(self.drive_c, *[part for part in rest.split("\\") if part])
+
+    def pids(self):
+        """Linux pids of every process running in the prefix."""
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/environ" % entry, "rb") as f:
+                    environ = f.read().split(b"\0")
+            except OSError:
+                continue
+            if ("WINEPREFIX=" + self.wineprefix).encode() in environ:
+                found.append(int(entry))
+        return found
+
+    def windows_processes(self):
+        """(pid, Windows command line's first word) of every program running in the prefix."""
+        result = []
+        for pid in self.pids():
+            try:
+                with open("/proc/%d/cmdline" % pid, "rb") as f:
+                    first = f.read().split(b"\0")[0].decode("utf-8", "replace")
+            except OSError:
+                continue
+            result.append((pid, first))
+        return result
+
+    def count_processes(self, image_name):
+        return sum(1 for _, first in self.windows_processes()
+                   if first.rsplit("\\", 1)[-1].lower() == image_name.lower())
+
+
+class Installation:
+    """One staged installation: where everything lies, how to stage it, and a snapshot."""
+
+    def __init__(self, prefix):
+        self.prefix = prefix
+        appdata, profile, temp, programs = prefix.ask(
+            "env:APPDATA", "env:USERPROFILE", "env:TEMP", "env:ProgramFiles")
+        self.install = programs + "\\Quorvex VPN"
+        self.uninstaller = self.install + "\\uninstall.exe"
+        self.data = appdata + "\\Quorvex"
+        self.shortcut = profile + "\\Desktop\\Quorvex VPN.lnk"
+        self.start_menu = appdata + "\\Microsoft\\Windows\\Start Menu\\Quorvex"
+        self.other = programs + "\\Other App"
+        self.temp = temp
+        self.temp_copy = temp + "\\uninstall.exe"
+        self.started = []   # the client's stand-in processes (wine-exec.sh children)
+
+        self.items = [
+            ("installation folder", "path", self.install),
+            ("  uninstall.exe in it", "path", self.uninstaller),
+            ("per-user data folder", "path", self.data),
+            ("recorded shortcut (DisplayShortcut)", "path", self.shortcut),
+            ("start-menu folder Quorvex", "path", self.start_menu),
+            ("  Quorvex.lnk", "path", self.start_menu + "\\Quorvex.lnk"),
+            ("  Remove Quorvex.lnk", "path", self.start_menu + "\\Remove Quorvex.lnk"),
+            ("unrelated folder Program Files\\Other App", "path", self.other),
+            ("uninstall key (HKLM)", "key", UNINSTALL_KEY),
+            ("  UninstallString", "value", UNINSTALL_KEY + "|UninstallString"),
+            ("  DisplayShortcut", "value", UNINSTALL_KEY + "|DisplayShortcut"),
+            ("user key (HKCU)", "key", USER_KEY),
+            ("class key (HKCR)", "key", CLASS_KEY),
+            ("proxy: ProxyEnable", "value", INET_KEY + "|ProxyEnable"),
+            ("proxy: ProxyServer", "value", INET_KEY + "|ProxyServer"),
+            ("proxy: ProxyOverride", "value", INET_KEY + "|ProxyOverride"),
+            ("process Quorvex.exe", "process", "Quorvex.exe"),
+            ("process QuorvexCore.exe", "process", "QuorvexCore.exe"),
+            ("process transport.exe", "process", "transport.exe"),
+            ("unrelated process other.exe", "process", "other.exe"),
+            ("uninstaller copy in Temp", "path", self.temp_copy),
+        ]
+
+    def stage(self, uninstall_exe, uninstall_string=True):
+        """Lays out a fresh installation (whatever an earlier run left is replaced) and starts
+        the client's processes. uninstall_exe is the Linux path of the program to install."""
+        self.stop_processes()
+        p = self.prefix
+        for folder in (self.install, self.data, self.start_menu, self.other):
+            subprocess.run(["rm", "-rf", "--", p.unix_path(folder)], check=True)
+        for path in (self.shortcut, self.temp_copy):
+            if os.path.lexists(p.unix_path(path)):
+                os.remove(p.unix_path(path))
+        idle = os.path.join(p.target_dir, "tests", "fixtures", "idle_process.exe")
+        os.makedirs(p.unix_path(self.install + "\\resources"))
+        os.makedirs(p.unix_path(self.data + "\\logs"))
+        os.makedirs(p.unix_path(self.start_menu))
+        os.makedirs(p.unix_path(self.other))
+        os.makedirs(os.path.dirname(p.unix_path(self.shortcut)), exist_ok=True)
+        subprocess.run(["cp", uninstall_exe, p.unix_path(self.uninstaller)], check=True)
+        for exe in CLIENT_PROCESSES:
+            subprocess.run(["cp", idle, p.unix_path(self.install + "\\" + exe)], check=True)
+        subprocess.run(["cp", idle, p.unix_path(self.other + "\\other.exe")], check=True)
+        for path, text in ((self.install + "\\resources\\geoip.dat", "geoip"),
+                           (self.data + "\\config.yaml", "mode: rule"),
+                           (self.data + "\\logs\\core.log", "log"),
+                           (self.shortcut, "shortcut"),
+                           (self.start_menu + "\\Quorvex.lnk", "shortcut"),
+                           (self.start_menu + "\\Remove Quorvex.lnk", "shortcut"),
+                           (self.other + "\\keep.txt", "keep")):
+            with open(p.unix_path(path), "w") as f:
+                f.write(text + "\n")
+        self._import_registry(uninstall_string)
+        for exe in [self.install + "\\" + name for name in CLIENT_PROCESSES] + [self.other + "\\other.exe"]:
+            self.started.append(p.start(exe, "600"))
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            if all(p.count_processes(name) for name in CLIENT_PROCESSES + ("other.exe",)):
+                return
+            time.sleep(0.1)
+        raise RuntimeError("the client's processes did not start")
+
+    def _import_registry(self, uninstall_string):
+        def text(value):
+            return '"%s"' % value.replace("\\", "\\\\").replace('"', '\\"')
+        hklm = "HKEY_LOCAL_MACHINE" + UNINSTALL_KEY[len("HKLM"):]
+        lines = ["Windows Registry Editor Version 5.00", ""]
+        # A fresh key each time: the leading "-" removes what an earlier run left.
+        lines += ["[-%s]" % hklm, "[-HKEY_CURRENT_USER%s]" % USER_KEY[len("HKCU"):],
+                  "[-HKEY_CLASSES_ROOT%s]" % CLASS_KEY[len("HKCR"):], ""]
+        lines += ["[%s]" % hklm, '"DisplayName"="Quorvex VPN"']
+        if uninstall_string:
+            lines.append('"UninstallString"=%s' % text('"%s"' % self.uninstaller))
+        lines.append('"DisplayShortcut"=%s' % text(self.shortcut))
+        lines += ["[%s\\Components]" % hklm, '"Core"="1"']
+        lines += ["[HKEY_CURRENT_USER%s\\Profiles]" % USER_KEY[len("HKCU"):], '"Current"="default"']
+        lines += ["[HKEY_CLASSES_ROOT%s]" % CLASS_KEY[len("HKCR"):], '"Handler"="quorvex"']
+        lines += ["[HKEY_CURRENT_USER%s]" % INET_KEY[len("HKCU"):], '"ProxyEnable"=dword:00000001',
+                  '"ProxyServer"="127.0.0.1:7890"', '"ProxyOverride"="localhost;127.*;<local>"']
+        reg_file = os.path.join(self.prefix.drive_c, "qv-stage.reg")
+        with open(reg_file, "w", newline="\r\n") as f:
+            f.write("\n".join(lines) + "\n")
+        # The view the uninstaller of this build reads: 32-bit programs see the 32-bit one.
+        view = "/reg:32" if os.path.basename(self.prefix.target_dir) == "win32" else "/reg:64"
+        result = self.prefix.exec("reg", "import", "C:\\qv-stage.reg", view)
+        os.remove(reg_file)
+        if result.returncode != 0:
+            raise RuntimeError("reg import failed: " + result.stdout.decode("utf-8", "replace"))
+
+    def stop_processes(self):
+        for proc in self.started:
+            if proc.poll() is None:
+                proc.kill()
+        for proc in self.started:
+            proc.wait()
+        self.started = []
+        # Whatever of the client or of an earlier uninstaller still runs, including a pending
+        # self-deletion, which would otherwise delete the next run's copy in Temp.
+        leftovers = CLIENT_PROCESSES + ("other.exe", "uninstall.exe", "cmd.exe", "timeout.exe")
+        for pid, first in self.prefix.windows_processes():
+            name = first.rsplit("\\", 1)[-1].lower()
+            if name in [n.lower() for n in leftovers]:
+                try:
+                    os.kill(pid, 9)
+                except OSError:
+                    pass
+
+    def snapshot(self):
+        """The state of every item, in the order of self.items."""
+        p = self.prefix
+        questions = ["%s:%s" % (kind, what) for _, kind, what in self.items if kind in ("key", "value")]
+        answers = iter(p.ask(*questions))
+        states = []
+        for _, kind, what in self.items:
+            if kind == "path":
+                path = p.unix_path(what)
+                if os.path.isdir(path):
+                    files = sum(len(names) for _, _, names in os.walk(path))
+                    states.append("folder, %d file(s)" % files)
+                elif os.path.exists(path):
+                    states.append("file")
+                else:
+                    states.append("-")
+            elif kind in ("key", "value"):
+                states.append(next(answers))
+            elif kind == "process":
+                n = p.count_processes(what)
+                states.append("running (%d)" % n if n else "-")
+        return states
+
+    def state(self, label):
+        """One item's state, by its label (leading spaces left out)."""
+        for (name, _, _), state in zip(self.items, self.snapshot()):
+            if name.strip() == label:
+                return state
+        raise KeyError(label)
+
+
+def table(items, before, after):
+    lines = ["%-40s | %-46s | %s" % ("item", "before", "after"), "-" * 128]
+    for (name, _, _), b, a in zip(items, before, after):
+        lines.append("%-40s | %-46s | %s" % (name, b, a))
+    return "\n".join(lines)

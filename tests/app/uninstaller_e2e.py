@@ -1,0 +1,416 @@
+"""The whole uninstaller under Wine, used as a person would: started from a staged installation in
+the run's throwaway prefix, the confirmation answered with real key presses, the outcome read
+back from the prefix, the window checked in screenshots.
+
+Arguments: the build folder of the target (build/win64). Environment: QV_RUN_DIR (the run's
+sealed prefix and display), as ctest gives it. Screenshots go to <build>/tests/app/screens/.
+"""
+
+import ctypes
+import os
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+TARGET_DIR = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
+sys.path.insert(0, os.environ.get("QV_SCRIPTS", os.path.join(os.path.dirname(__file__), "..", "..", "scripts")))
+import qvdesktop  # noqa: E402
+import qvstage  # noqa: E402
+
+TITLE = "Quorvex Uninstall Window"
+CAPTION_ZH = "Quorvex \u5378\u8f7d\u7a0b\u5e8f"
+SIZE = (408, 238)
+RING = 4
+# Where the layout puts things, in window coordinates.
+ACCENT_Y = RING + 32
+ACCENT_X = (RING + 2, RING + 400 - 2)
+BAR_Y = RING + 32 + 1 + 10 + 124 + 20 + 1   # a middle row of the 4-pixel bar
+BAR_X = RING + 25
+PERCENT_BOX = (RING + 295, RING + 191, RING + 375, RING + 221)
+TITLE_BOX = (RING + 10, RING, RING + 300, RING + 32)
+CLOSE_BUTTON = (RING + 400 - 23, RING + 16)
+FULL_BAR = 400
+FIRST_GATE_WIDTH = 220   # the first width past the first gate: 55%
+SCREENS = None
+SLOW_CORE = 1.9   # seconds; the uninstaller gives up on the core after 2
+PR_SET_CHILD_SUBREAPER = 36
+
+
+def is_red(p):
+    return p[0] > 200 and p[1] < 120 and p[2] < 100
+
+
+def is_white(p):
+    return min(p) >= 250
+
+
+def bar_width(image):
+    """Red pixels of the bar from its left end: the bar's visible width."""
+    n = 0
+    while BAR_X + n < image.width and is_red(image.pixel(BAR_X + n, BAR_Y)):
+        n += 1
+    return n
+
+
+class Reaper:
+    """Collects the exit status of the programs that Wine starts on its own (the relaunched copy):
+    this process is their subreaper, so they become its children when their parents end."""
+
+    def __init__(self):
+        libc = ctypes.CDLL(None, use_errno=True)
+        if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+            raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
+        self.managed = set()      # children that subprocess waits for itself
+        self.statuses = {}
+        self._lock = threading.Lock()
+        threading.Thread(target=self._run, daemon=True).start()
+
+    def _run(self):
+        me = os.getpid()
+        while True:
+            for entry in os.listdir("/proc"):
+                if not entry.isdigit():
+                    continue
+                pid = int(entry)
+                try:
+                    with open("/proc/%d/stat" % pid) as f:
+                        fields = f.read().rsplit(")", 1)[1].split()
+                except OSError:
+                    continue
+                if fields[0] != "Z" or int(fields[1]) != me:
+                    continue
+                with self._lock:
+                    if pid in self.managed:
+                        continue
+                try:
+                    _, status = os.waitpid(pid, os.WNOHANG)
+                except ChildProcessError:
+                    continue
+                with self._lock:
+                    self.statuses[pid] = os.waitstatus_to_exitcode(status)
+            time.sleep(0.02)
+
+    def exit_code(self, pid, timeout):
+        """The exit code of a reparented process, or None if it has not ended within timeout."""
+        def ended():
+            with self._lock:
+                return (self.statuses[pid],) if pid in self.statuses else None
+        result = qvdesktop.wait_for(ended, timeout)
+        return result[0] if result else None
+
+
+class UninstallerRun:
+    """One start of the installed uninstaller and the windows and processes it brings."""
+
+    def __init__(self, test, lc_all=None, program=None):
+        self.test = test
+        self.first = prefix.start(program or installation.uninstaller, lc_all=lc_all)
+        reaper.managed.add(self.first.pid)
+        self.copy_pid = None
+        self.main = None
+        self.box = None
+
+    def wait_relaunched(self):
+        """The first process ends with 0 before any window shows; the copy in Temp runs."""
+        t = self.test
+        try:
+            code = self.first.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            t.fail("the uninstaller started from the installation folder did not end")
+        t.assertEqual(0, code, "exit code of the uninstaller started from the installation folder")
+        t.assertEqual([], qvdesktop.windows_named(TITLE), "no window before the relaunch")
+        t.assertTrue(os.path.isfile(prefix.unix_path(installation.temp_copy)), "the copy in Temp")
+        self.copy_pid = qvdesktop.wait_for(self._find_copy, 20)
+        t.assertIsNotNone(self.copy_pid, "the copy in Temp was started")
+
+    def _find_copy(self):
+        for pid, first in prefix.windows_processes():
+            if first.lower() == installation.temp_copy.lower():
+                return pid
+        return None
+
+    def wait_confirmation(self):
+        """The main window and the confirmation box over it; returns the box."""
+        t = self.test
+
+        def both():
+            found = [w for w in qvdesktop.windows_of_class("uninstall.exe") if w.geometry()]
+            mains = [w for w in found if w.geometry()[2:] == SIZE]
+            boxes = [w for w in found if w.geometry()[2:] != SIZE]
+            return (mains[0], boxes[0]) if len(mains) == 1 and len(boxes) == 1 else None
+        found = qvdesktop.wait_for(both, 30)
+        t.assertIsNotNone(found, "the main window and the confirmation box appear")
+        self.main, self.box = found
+        t.assertIsNotNone(qvdesktop.wait_for(self.box.has_focus, 5), "the confirmation box has the keyboard")
+        return self.box
+
+    def confirm(self):
+        qvdesktop.press("Return")
+        self.test.assertIsNotNone(qvdesktop.wait_for(lambda: not self.box.mapped(), 10), "the box closes")
+
+    def wait_ended(self, timeout=60):
+        """The window goes and the copy ends with exit code 0; returns when it ended."""
+        t = self.test
+        t.assertIsNotNone(qvdesktop.wait_for(lambda: not self.main.mapped(), timeout), "the window closes")
+        code = reaper.exit_code(self.copy_pid, 30)
+        ended = time.time()
+        t.assertEqual(0, code, "exit code of the uninstaller in Temp")
+        return ended
+
+    def wait_copy_deleted(self, ended):
+        """The copy in Temp outlives its process and is deleted about 3 s later."""
+        t = self.test
+        path = prefix.unix_path(installation.temp_copy)
+        t.assertTrue(os.path.exists(path), "the copy is still there when its process ends")
+        t.assertIsNotNone(qvdesktop.wait_for(lambda: not os.path.exists(path), 30, 0.05),
+                          "the copy in Temp is deleted after the process ended")
+        return time.time() - ended
+
+
+def setUpModule():
+    global prefix, installation, reaper, SCREENS
+    run_dir = os.environ.get("QV_RUN_DIR")
+    if not run_dir or not TARGET_DIR:
+        raise unittest.SkipTest("needs QV_RUN_DIR and the target's build folder")
+    display_env = os.path.join(run_dir, "display.env")
+    if os.path.exists(display_env):   # the run's own Xvfb, when it started one
+        for line in open(display_env):
+            if line.startswith("export DISPLAY="):
+                os.environ["DISPLAY"] = line.split("=", 1)[1].strip().strip("'\"")
+    SCREENS = os.path.join(TARGET_DIR, "tests", "app", "screens")
+    os.makedirs(SCREENS, exist_ok=True)
+    prefix = qvstage.Prefix(run_dir, TARGET_DIR)
+    installation = qvstage.Installation(prefix)
+    reaper = Reaper()
+
+
+def tearDownModule():
+    if TARGET_DIR and os.environ.get("QV_RUN_DIR"):
+        installation.stop_processes()
+
+
+class UninstallerEndToEnd(unittest.TestCase):
+    # The title area of each language's window, kept so that whichever runs second compares.
+    titles = {}
+
+    def setUp(self):
+        self.core = qvstage.CoreStandIn()
+        self.uninstaller_exe = os.path.join(TARGET_DIR, "app", "uninstall.exe")
+
+    def tearDown(self):
+        self.core.close()
+        installation.stop_processes()
+
+    def stage(self, **options):
+        installation.stage(self.uninstaller_exe, **options)
+        return dict(zip([name.strip() for name, _, _ in installation.items], installation.snapshot()))
+
+    def state(self):
+        return dict(zip([name.strip() for name, _, _ in installation.items], installation.snapshot()))
+
+    def shot(self, window, name):
+        image = window.screenshot()
+        image.save_png(os.path.join(SCREENS, name + ".png"))
+        return image
+
+    def assert_everything_removed(self, before, after):
+        expected = dict(before)
+        for name in ("installation folder", "uninstall.exe in it", "per-user data folder",
+                     "recorded shortcut (DisplayShortcut)", "start-menu folder Quorvex", "Quorvex.lnk",
+                     "Remove Quorvex.lnk", "uninstall key (HKLM)", "UninstallString", "DisplayShortcut",
+                     "user key (HKCU)", "class key (HKCR)", "proxy: ProxyServer", "process Quorvex.exe",
+                     "process QuorvexCore.exe", "process transport.exe", "uninstaller copy in Temp"):
+            expected[name] = "-"
+        expected["proxy: ProxyEnable"] = "0"
+        self.assertEqual(expected, after)
+        self.assertTrue(self.core.received.is_set(), "the core got its request")
+        self.assertTrue(self.core.request.startswith(b"PATCH /configs HTTP/1.1\r\n"), self.core.request)
+        self.assertTrue(self.core.request.endswith(b'{"tun":{"enable":false}}'), self.core.request)
+
+    def assert_window_pixels(self, image):
+        self.assertEqual(SIZE, (image.width, image.height))
+        # The shadow ring around the page: per-pixel alpha that X without a compositor shows as
+        # its premultiplied colour, black. The page inside it is white.
+        for x, y in ((0, 0), (RING - 1, 120), (200, RING - 1), (SIZE[0] - 1, 120), (200, SIZE[1] - 1)):
+            self.assertEqual((0, 0, 0), image.pixel(x, y), "ring at %d,%d" % (x, y))
+        for x, y in ((RING, RING), (RING, SIZE[1] - RING - 1), (SIZE[0] - RING - 1, SIZE[1] - RING - 1),
+                     (SIZE[0] - RING - 1, 120)):
+            self.assertTrue(is_white(image.pixel(x, y)), "page at %d,%d: %s" % (x, y, image.pixel(x, y)))
+        # The red accent line under the caption, 2 pixels in from each side.
+        self.assertTrue(is_white(image.pixel(ACCENT_X[0] - 1, ACCENT_Y)))
+        self.assertTrue(all(is_red(image.pixel(x, ACCENT_Y)) for x in range(*ACCENT_X)), "accent line")
+        self.assertTrue(is_white(image.pixel(ACCENT_X[1], ACCENT_Y)))
+        self.assertTrue(is_white(image.pixel(200, ACCENT_Y + 1)))
+        # The logo: a blue square in the middle.
+        logo = image.pixel(RING + 138 + 10, RING + 43 + 10)
+        self.assertTrue(logo[2] > 150 and logo[0] < 100, "logo colour %s" % (logo,))
+
+    def assert_title_differs_from_other_language(self, language, title):
+        self.titles[language] = title
+        if len(self.titles) == 2:
+            self.assertNotEqual(self.titles["en"], self.titles["zh"], "the titles differ by language")
+
+    # ---- the cases
+
+    def test_uninstall_removes_the_client_and_then_itself(self):
+        before = self.stage()
+        self.assertEqual("-", before["uninstaller copy in Temp"])
+        run = UninstallerRun(self)
+        run.wait_relaunched()
+        run.wait_confirmation()
+        self.assertEqual(TITLE, run.box.name())
+        left, top, _, _ = run.main.geometry()
+        self.assertEqual(((1280 - SIZE[0]) // 2, (800 - SIZE[1]) // 2), (left, top), "centred on the screen")
+        confirm = self.shot(run.main, "confirmation-en")
+        self.assertEqual(1, bar_width(confirm), "the bar waits at its first pixel")
+        self.assert_title_differs_from_other_language("en", confirm.region(*TITLE_BOX))
+        untouched = self.state()
+        untouched["uninstaller copy in Temp"] = "-"
+        self.assertEqual(before, untouched, "nothing is touched before the answer")
+
+        run.confirm()
+        first = run.main.screenshot()
+        time.sleep(0.3)
+        running = self.shot(run.main, "running-en")
+        self.assert_window_pixels(running)
+        self.assertGreater(bar_width(running), bar_width(first), "the bar grows")
+        percent = running.region(*PERCENT_BOX)
+        self.assertTrue(any(is_red(p) for p in percent), "the percentage is shown in red")
+        self.assertNotEqual(first.region(*PERCENT_BOX), percent, "the percentage changes")
+
+        ended = run.wait_ended()
+        delay = run.wait_copy_deleted(ended)
+        print("\n  copy in Temp deleted %.1f s after the process ended" % delay, file=sys.stderr)
+        self.assertGreater(delay, 1.0, "deleted by the delayed command, not at once")
+        self.assert_everything_removed(before, self.state())
+
+    def test_cancel_touches_nothing(self):
+        before = self.stage()
+        run = UninstallerRun(self)
+        run.wait_relaunched()
+        run.wait_confirmation()
+        qvdesktop.press("Escape")
+        run.wait_ended(timeout=15)
+        after = self.state()
+        self.assertEqual("file", after.pop("uninstaller copy in Temp"), "a cancelled run leaves its copy")
+        before.pop("uninstaller copy in Temp")
+        self.assertEqual(before, after)
+        self.assertFalse(self.core.received.is_set(), "no request to the core")
+
+    def test_missing_uninstall_string_halts_the_bar_at_55_percent(self):
+        self.stage(uninstall_string=False)
+        run = UninstallerRun(self)
+        run.wait_relaunched()
+        run.wait_confirmation()
+        run.confirm()
+
+        def settled():
+            a = bar_width(run.main.screenshot())
+            time.sleep(0.5)
+            b = bar_width(run.main.screenshot())
+            return (a,) if a == b and a > 1 else None
+        width = qvdesktop.wait_for(settled, 15)
+        self.assertIsNotNone(width, "the bar stops")
+        self.assertEqual(FIRST_GATE_WIDTH, width[0], "the bar halts at the first gate")
+        time.sleep(2)
+        halted = self.shot(run.main, "halted-at-55")
+        self.assertEqual(FIRST_GATE_WIDTH, bar_width(halted), "and stays there")
+        self.assertTrue(run.main.mapped())
+        self.assertEqual("folder, 5 file(s)", self.state()["installation folder"],
+                         "without the location the installation folder stays")
+        # The person gives up with the close button: the program ends and removes its copy.
+        run.main.click(*CLOSE_BUTTON)
+        ended = run.wait_ended(timeout=15)
+        run.wait_copy_deleted(ended)
+
+    def test_close_button_while_the_steps_run_ends_the_program(self):
+        # A slow core (answering just before the worker would give up on it) holds the worker
+        # at its first step, so the steps surely still run.
+        self.core.answer_delay = SLOW_CORE
+        before = self.stage()
+        run = UninstallerRun(self)
+        run.wait_relaunched()
+        run.wait_confirmation()
+        run.confirm()
+        run.main.click(*CLOSE_BUTTON)
+        self.assertIsNotNone(qvdesktop.wait_for(lambda: not run.main.mapped(), 5), "the window goes")
+        self.assertFalse(self.core.answered.is_set(), "while the steps still ran")
+        self.assertTrue(self.core.received.wait(5), "the worker had begun")
+        ended = run.wait_ended(timeout=15)
+        run.wait_copy_deleted(ended)
+        after = self.state()
+        self.assertEqual(before["unrelated folder Program Files\\Other App"],
+                         after["unrelated folder Program Files\\Other App"])
+        self.assertEqual("running (1)", after["unrelated process other.exe"])
+
+    def test_alt_f4_hides_the_window_and_the_uninstall_completes(self):
+        self.core.answer_delay = SLOW_CORE
+        before = self.stage()
+        run = UninstallerRun(self)
+        run.wait_relaunched()
+        run.wait_confirmation()
+        run.confirm()
+        if not run.main.has_focus():
+            run.main.focus()
+        self.assertIsNotNone(qvdesktop.wait_for(run.main.has_focus, 5), "the main window has the keyboard")
+        qvdesktop.press("alt+F4")
+        self.assertIsNotNone(qvdesktop.wait_for(lambda: not run.main.mapped(), 5), "Alt+F4 hides the window")
+        self.assertFalse(self.core.answered.is_set(), "hidden while the steps still ran")
+        self.assertIn(run.copy_pid, [pid for pid, _ in prefix.windows_processes()],
+                      "the program goes on without its window")
+        ended = run.wait_ended(timeout=60)
+        run.wait_copy_deleted(ended)
+        self.assert_everything_removed(before, self.state())
+
+    def test_second_instance_brings_the_first_window_forward(self):
+        self.stage()
+        run = UninstallerRun(self)
+        run.wait_relaunched()
+        run.wait_confirmation()
+        # Another program's window over the uninstaller.
+        cover = subprocess.Popen(["xmessage", "-geometry", "600x400+340+200", "cover"],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        reaper.managed.add(cover.pid)
+        try:
+            cover_window = qvdesktop.wait_for(lambda: qvdesktop.windows_named("xmessage"), 10)
+            self.assertIsNotNone(cover_window)
+            order = qvdesktop.stacking_order()
+            self.assertGreater(order.index(cover_window[0].id), order.index(run.main.id), "covered first")
+
+            second = prefix.start(installation.temp_copy)
+            reaper.managed.add(second.pid)
+            self.assertEqual(0, second.wait(timeout=60), "the second instance ends with 0")
+            windows = [w for w in qvdesktop.windows_of_class("uninstall.exe") if w.geometry()[2:] == SIZE]
+            self.assertEqual([run.main], windows, "no second window")
+            order = qvdesktop.stacking_order()
+            self.assertGreater(order.index(run.main.id), order.index(cover_window[0].id),
+                               "the first window is in front again")
+        finally:
+            cover.kill()
+            cover.wait()
+        run.box.focus()
+        self.assertIsNotNone(qvdesktop.wait_for(run.box.has_focus, 5))
+        run.confirm()
+        run.wait_copy_deleted(run.wait_ended())
+
+    def test_chinese_interface(self):
+        before = self.stage()
+        run = UninstallerRun(self, lc_all="zh_CN.UTF-8")
+        run.wait_relaunched()
+        box = run.wait_confirmation()
+        self.assertEqual(CAPTION_ZH, box.name())
+        self.shot(run.main, "confirmation-zh")
+        run.confirm()
+        time.sleep(0.3)
+        running = self.shot(run.main, "running-zh")
+        self.assert_window_pixels(running)
+        self.assert_title_differs_from_other_language("zh", running.region(*TITLE_BOX))
+        self.assertTrue(any(min(p) < 128 for p in running.region(*TITLE_BOX)), "a title is drawn")
+        run.wait_copy_deleted(run.wait_ended())
+        self.assert_everything_removed(before, self.state())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
