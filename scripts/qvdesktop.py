@@ -7,7 +7,6 @@ as a person's key press would; events sent to a named window bypass Wine's focus
 import os
 import struct
 import subprocess
-import time
 import zlib
 
 
@@ -95,18 +94,6 @@ def stacking_order():
 def press(*keys):
     """Real key presses (XTEST) into whatever has the input focus."""
     _xdotool("key", "--delay", "60", *keys)
-
-
-def wait_for(condition, timeout, step=0.05):
-    """Polls condition() until it returns something true; returns that, or None on timeout."""
-    deadline = time.time() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.time() >= deadline:
-            return None
-        time.sleep(step)
 
 
 class Image:

@@ -4,6 +4,7 @@ Shared by the demo (scripts/demo.py) and the end-to-end tests. Everything runs t
 scripts/wine-exec.sh, which refuses any prefix that is not sealed off from the Linux side.
 """
 
+import ctypes
 import os
 import socket
 import subprocess
@@ -18,6 +19,66 @@ CLASS_KEY = r"HKCR\Software\Quorvex VPN"
 INET_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings"
 CORE_PORT = 11720
 CLIENT_PROCESSES = ("Quorvex.exe", "QuorvexCore.exe", "transport.exe")
+PR_SET_CHILD_SUBREAPER = 36
+
+
+def wait_for(condition, timeout, step=0.05):
+    """Polls condition() until it returns something true; returns that, or None on timeout."""
+    deadline = time.time() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.time() >= deadline:
+            return None
+        time.sleep(step)
+
+
+class Reaper:
+    """Collects the exit status of the programs that Wine starts on its own (the relaunched copy):
+    this process is their subreaper, so they become its children when their parents end. Only
+    Windows programs are reaped here; subprocess waits for the children it started itself."""
+
+    def __init__(self):
+        libc = ctypes.CDLL(None, use_errno=True)
+        if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+            raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
+        self.statuses = {}
+        self._lock = threading.Lock()
+        threading.Thread(target=self._run, daemon=True).start()
+
+    def _run(self):
+        me = os.getpid()
+        while True:
+            for entry in os.listdir("/proc"):
+                if not entry.isdigit():
+                    continue
+                pid = int(entry)
+                try:
+                    with open("/proc/%d/stat" % pid) as f:
+                        stat = f.read()
+                except OSError:
+                    continue
+                comm = stat[stat.find("(") + 1:stat.rfind(")")]
+                fields = stat[stat.rfind(")") + 1:].split()
+                # Wine names its processes after the program; our own children are scripts and tools.
+                if fields[0] != "Z" or int(fields[1]) != me or not comm.lower().endswith(".exe"):
+                    continue
+                try:
+                    _, status = os.waitpid(pid, os.WNOHANG)
+                except ChildProcessError:
+                    continue
+                with self._lock:
+                    self.statuses[pid] = os.waitstatus_to_exitcode(status)
+            time.sleep(0.02)
+
+    def exit_code(self, pid, timeout):
+        """The exit code of a reparented process, or None if it has not ended within timeout."""
+        def ended():
+            with self._lock:
+                return (self.statuses[pid],) if pid in self.statuses else None
+        result = wait_for(ended, timeout)
+        return result[0] if result else None
 
 
 class CoreStandIn:

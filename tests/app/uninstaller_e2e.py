@@ -6,11 +6,9 @@ Arguments: the build folder of the target (build/win64). Environment: QV_RUN_DIR
 sealed prefix and display), as ctest gives it. Screenshots go to <build>/tests/app/screens/.
 """
 
-import ctypes
 import os
 import subprocess
 import sys
-import threading
 import time
 import unittest
 
@@ -35,7 +33,6 @@ FULL_BAR = 400
 FIRST_GATE_WIDTH = 220   # the first width past the first gate: 55%
 SCREENS = None
 SLOW_CORE = 1.9   # seconds; the uninstaller gives up on the core after 2
-PR_SET_CHILD_SUBREAPER = 36
 
 
 def is_red(p):
@@ -54,60 +51,12 @@ def bar_width(image):
     return n
 
 
-class Reaper:
-    """Collects the exit status of the programs that Wine starts on its own (the relaunched copy):
-    this process is their subreaper, so they become its children when their parents end."""
-
-    def __init__(self):
-        libc = ctypes.CDLL(None, use_errno=True)
-        if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
-            raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
-        self.managed = set()      # children that subprocess waits for itself
-        self.statuses = {}
-        self._lock = threading.Lock()
-        threading.Thread(target=self._run, daemon=True).start()
-
-    def _run(self):
-        me = os.getpid()
-        while True:
-            for entry in os.listdir("/proc"):
-                if not entry.isdigit():
-                    continue
-                pid = int(entry)
-                try:
-                    with open("/proc/%d/stat" % pid) as f:
-                        fields = f.read().rsplit(")", 1)[1].split()
-                except OSError:
-                    continue
-                if fields[0] != "Z" or int(fields[1]) != me:
-                    continue
-                with self._lock:
-                    if pid in self.managed:
-                        continue
-                try:
-                    _, status = os.waitpid(pid, os.WNOHANG)
-                except ChildProcessError:
-                    continue
-                with self._lock:
-                    self.statuses[pid] = os.waitstatus_to_exitcode(status)
-            time.sleep(0.02)
-
-    def exit_code(self, pid, timeout):
-        """The exit code of a reparented process, or None if it has not ended within timeout."""
-        def ended():
-            with self._lock:
-                return (self.statuses[pid],) if pid in self.statuses else None
-        result = qvdesktop.wait_for(ended, timeout)
-        return result[0] if result else None
-
-
 class UninstallerRun:
     """One start of the installed uninstaller and the windows and processes it brings."""
 
     def __init__(self, test, lc_all=None, program=None):
         self.test = test
         self.first = prefix.start(program or installation.uninstaller, lc_all=lc_all)
-        reaper.managed.add(self.first.pid)
         self.copy_pid = None
         self.main = None
         self.box = None
@@ -122,7 +71,7 @@ class UninstallerRun:
         t.assertEqual(0, code, "exit code of the uninstaller started from the installation folder")
         t.assertEqual([], qvdesktop.windows_named(TITLE), "no window before the relaunch")
         t.assertTrue(os.path.isfile(prefix.unix_path(installation.temp_copy)), "the copy in Temp")
-        self.copy_pid = qvdesktop.wait_for(self._find_copy, 20)
+        self.copy_pid = qvstage.wait_for(self._find_copy, 20)
         t.assertIsNotNone(self.copy_pid, "the copy in Temp was started")
 
     def _find_copy(self):
@@ -140,20 +89,20 @@ class UninstallerRun:
             mains = [w for w in found if w.geometry()[2:] == SIZE]
             boxes = [w for w in found if w.geometry()[2:] != SIZE]
             return (mains[0], boxes[0]) if len(mains) == 1 and len(boxes) == 1 else None
-        found = qvdesktop.wait_for(both, 30)
+        found = qvstage.wait_for(both, 30)
         t.assertIsNotNone(found, "the main window and the confirmation box appear")
         self.main, self.box = found
-        t.assertIsNotNone(qvdesktop.wait_for(self.box.has_focus, 5), "the confirmation box has the keyboard")
+        t.assertIsNotNone(qvstage.wait_for(self.box.has_focus, 5), "the confirmation box has the keyboard")
         return self.box
 
     def confirm(self):
         qvdesktop.press("Return")
-        self.test.assertIsNotNone(qvdesktop.wait_for(lambda: not self.box.mapped(), 10), "the box closes")
+        self.test.assertIsNotNone(qvstage.wait_for(lambda: not self.box.mapped(), 10), "the box closes")
 
     def wait_ended(self, timeout=60):
         """The window goes and the copy ends with exit code 0; returns when it ended."""
         t = self.test
-        t.assertIsNotNone(qvdesktop.wait_for(lambda: not self.main.mapped(), timeout), "the window closes")
+        t.assertIsNotNone(qvstage.wait_for(lambda: not self.main.mapped(), timeout), "the window closes")
         code = reaper.exit_code(self.copy_pid, 30)
         ended = time.time()
         t.assertEqual(0, code, "exit code of the uninstaller in Temp")
@@ -164,7 +113,7 @@ class UninstallerRun:
         t = self.test
         path = prefix.unix_path(installation.temp_copy)
         t.assertTrue(os.path.exists(path), "the copy is still there when its process ends")
-        t.assertIsNotNone(qvdesktop.wait_for(lambda: not os.path.exists(path), 30, 0.05),
+        t.assertIsNotNone(qvstage.wait_for(lambda: not os.path.exists(path), 30, 0.05),
                           "the copy in Temp is deleted after the process ended")
         return time.time() - ended
 
@@ -183,7 +132,7 @@ def setUpModule():
     os.makedirs(SCREENS, exist_ok=True)
     prefix = qvstage.Prefix(run_dir, TARGET_DIR)
     installation = qvstage.Installation(prefix)
-    reaper = Reaper()
+    reaper = qvstage.Reaper()
 
 
 def tearDownModule():
@@ -311,7 +260,7 @@ class UninstallerEndToEnd(unittest.TestCase):
             time.sleep(0.5)
             b = bar_width(run.main.screenshot())
             return (a,) if a == b and a > 1 else None
-        width = qvdesktop.wait_for(settled, 15)
+        width = qvstage.wait_for(settled, 15)
         self.assertIsNotNone(width, "the bar stops")
         self.assertEqual(FIRST_GATE_WIDTH, width[0], "the bar halts at the first gate")
         time.sleep(2)
@@ -335,7 +284,7 @@ class UninstallerEndToEnd(unittest.TestCase):
         run.wait_confirmation()
         run.confirm()
         run.main.click(*CLOSE_BUTTON)
-        self.assertIsNotNone(qvdesktop.wait_for(lambda: not run.main.mapped(), 5), "the window goes")
+        self.assertIsNotNone(qvstage.wait_for(lambda: not run.main.mapped(), 5), "the window goes")
         self.assertFalse(self.core.answered.is_set(), "while the steps still ran")
         self.assertTrue(self.core.received.wait(5), "the worker had begun")
         ended = run.wait_ended(timeout=15)
@@ -354,9 +303,9 @@ class UninstallerEndToEnd(unittest.TestCase):
         run.confirm()
         if not run.main.has_focus():
             run.main.focus()
-        self.assertIsNotNone(qvdesktop.wait_for(run.main.has_focus, 5), "the main window has the keyboard")
+        self.assertIsNotNone(qvstage.wait_for(run.main.has_focus, 5), "the main window has the keyboard")
         qvdesktop.press("alt+F4")
-        self.assertIsNotNone(qvdesktop.wait_for(lambda: not run.main.mapped(), 5), "Alt+F4 hides the window")
+        self.assertIsNotNone(qvstage.wait_for(lambda: not run.main.mapped(), 5), "Alt+F4 hides the window")
         self.assertFalse(self.core.answered.is_set(), "hidden while the steps still ran")
         self.assertIn(run.copy_pid, [pid for pid, _ in prefix.windows_processes()],
                       "the program goes on without its window")
@@ -372,15 +321,13 @@ class UninstallerEndToEnd(unittest.TestCase):
         # Another program's window over the uninstaller.
         cover = subprocess.Popen(["xmessage", "-geometry", "600x400+340+200", "cover"],
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        reaper.managed.add(cover.pid)
         try:
-            cover_window = qvdesktop.wait_for(lambda: qvdesktop.windows_named("xmessage"), 10)
+            cover_window = qvstage.wait_for(lambda: qvdesktop.windows_named("xmessage"), 10)
             self.assertIsNotNone(cover_window)
             order = qvdesktop.stacking_order()
             self.assertGreater(order.index(cover_window[0].id), order.index(run.main.id), "covered first")
 
             second = prefix.start(installation.temp_copy)
-            reaper.managed.add(second.pid)
             self.assertEqual(0, second.wait(timeout=60), "the second instance ends with 0")
             windows = [w for w in qvdesktop.windows_of_class("uninstall.exe") if w.geometry()[2:] == SIZE]
             self.assertEqual([run.main], windows, "no second window")
@@ -391,7 +338,7 @@ class UninstallerEndToEnd(unittest.TestCase):
             cover.kill()
             cover.wait()
         run.box.focus()
-        self.assertIsNotNone(qvdesktop.wait_for(run.box.has_focus, 5))
+        self.assertIsNotNone(qvstage.wait_for(run.box.has_focus, 5))
         run.confirm()
         run.wait_copy_deleted(run.wait_ended())
 
