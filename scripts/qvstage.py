@@ -370,8 +370,9 @@ class Installation:
         raise KeyError(label)
 
 
-def table(items, before, after):
+def table(items, before, after, extra=()):
+    """The before/after table; extra rows (name, kind, what) follow the items."""
     lines = ["%-40s | %-46s | %s" % ("item", "before", "after"), "-" * 128]
-    for (name, _, _), b, a in zip(items, before, after):
+    for (name, _, _), b, a in zip(list(items) + list(extra), before, after):
         lines.append("%-40s | %-46s | %s" % (name, b, a))
     return "\n".join(lines)

@@ -1,0 +1,108 @@
+"""The demo's run: stages a Quorvex VPN installation in the run's throwaway prefix, starts the
+installed uninstall.exe, confirms with a key press, and shows item by item what was there
+before and what is left after, with screenshots of the window.
+
+Arguments: the run folder (sealed prefix and display), the target's build folder, and the
+folder for the screenshots. Started by scripts/demo.sh, which prepares all three.
+"""
+
+import os
+import sys
+import time
+
+import qvdesktop
+import qvstage
+
+TITLE = "Quorvex Uninstall Window"
+SIZE = (408, 238)
+
+
+def say(text):
+    print("demo: " + text, flush=True)
+
+
+def main():
+    run_dir, target_dir, screens = sys.argv[1:4]
+    display_env = os.path.join(run_dir, "display.env")
+    if os.path.exists(display_env):
+        for line in open(display_env):
+            if line.startswith("export DISPLAY="):
+                os.environ["DISPLAY"] = line.split("=", 1)[1].strip().strip("'\"")
+    os.makedirs(screens, exist_ok=True)
+    reaper = qvstage.Reaper()
+    prefix = qvstage.Prefix(run_dir, target_dir)
+    installation = qvstage.Installation(prefix)
+    core = qvstage.CoreStandIn()
+    try:
+        say("staging a Quorvex VPN installation in " + prefix.wineprefix)
+        installation.stage(os.path.join(target_dir, "app", "uninstall.exe"))
+        before = installation.snapshot()
+
+        say("starting %s" % installation.uninstaller)
+        started = time.time()
+        first = prefix.start(installation.uninstaller)
+        code = first.wait(timeout=60)
+        say("the first process ended with exit code %d after %.1f s (it relaunches itself from Temp)"
+            % (code, time.time() - started))
+
+        def windows():
+            found = [w for w in qvdesktop.windows_of_class("uninstall.exe") if w.geometry()]
+            mains = [w for w in found if w.geometry()[2:] == SIZE]
+            boxes = [w for w in found if w.geometry()[2:] != SIZE]
+            return (mains[0], boxes[0]) if mains and boxes else None
+        found = qvstage.wait_for(windows, 30)
+        if not found:
+            say("the window did not appear")
+            return 1
+        main_window, box = found
+        copy_pid = next((pid for pid, first_word in prefix.windows_processes()
+                         if first_word.lower() == installation.temp_copy.lower()), None)
+        say("the window and the confirmation \"%s\" are shown, %.1f s after the start" % (box.name(), time.time() - started))
+        shots = []
+        time.sleep(0.3)
+        path = os.path.join(screens, "1-confirmation.png")
+        main_window.screenshot().save_png(path)
+        shots.append(path)
+
+        qvstage.wait_for(box.has_focus, 5) or box.focus()
+        say("pressing Return (OK)")
+        qvdesktop.press("Return")
+        time.sleep(0.5)
+        path = os.path.join(screens, "2-uninstalling.png")
+        main_window.screenshot().save_png(path)
+        shots.append(path)
+
+        if not qvstage.wait_for(lambda: not main_window.mapped(), 60):
+            say("the window is still open after 60 s")
+            return 1
+        closed = time.time()
+        say("the window closed by itself")
+        code = reaper.exit_code(copy_pid, 30) if copy_pid else None
+        say("the uninstaller in Temp ended with exit code %s" % code)
+        copy = prefix.unix_path(installation.temp_copy)
+        if qvstage.wait_for(lambda: not os.path.exists(copy), 20):
+            say("its copy in Temp was deleted %.1f s after the window closed" % (time.time() - closed))
+        after = installation.snapshot()
+
+        print()
+        print(qvstage.table(installation.items,
+                            before + ["nothing received"],
+                            after + ["%d bytes: %s" % (len(core.request), core.request.split(b"\r\n")[0].decode())
+                                     if core.request else "nothing received"],
+                            extra=[("core on 127.0.0.1:11720", "", "")]))
+        print()
+        say("the request the core stand-in received:")
+        for line in core.request.decode("utf-8", "replace").split("\r\n"):
+            print("    " + line)
+        print()
+        say("screenshots:")
+        for path in shots:
+            print("    " + path)
+        return 0
+    finally:
+        core.close()
+        installation.stop_processes()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
