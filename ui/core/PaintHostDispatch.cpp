@@ -245,7 +245,9 @@ void CPaintHost::Invalidate(RECT& rect) {
   if (rect.top < 0) rect.top = 0;
   if (rect.right < rect.left) rect.right = rect.left;
   if (rect.bottom < rect.top) rect.bottom = rect.top;
-  if (m_window == nullptr) {
+  // Controls not laid out yet have empty rectangles; a system call for nothing costs ~100 us
+  // under Wine and dominated the building of large layouts.
+  if (m_window == nullptr || rect.right == rect.left || rect.bottom == rect.top) {
     return;
   }
   if (m_layered) {
