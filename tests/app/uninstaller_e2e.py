@@ -157,6 +157,15 @@ class UninstallerEndToEnd(unittest.TestCase):
         installation.stage(self.uninstaller_exe, **options)
         return dict(zip([name.strip() for name, _, _ in installation.items], installation.snapshot()))
 
+    def start_until_confirmation(self, lc_all=None, **stage_options):
+        """Stages, starts the installed uninstaller and waits for its confirmation; returns the
+        state before and the run."""
+        before = self.stage(**stage_options)
+        run = UninstallerRun(self, lc_all=lc_all)
+        run.wait_relaunched()
+        run.wait_confirmation()
+        return before, run
+
     def state(self):
         return dict(zip([name.strip() for name, _, _ in installation.items], installation.snapshot()))
 
@@ -205,11 +214,8 @@ class UninstallerEndToEnd(unittest.TestCase):
     # ---- the cases
 
     def test_uninstall_removes_the_client_and_then_itself(self):
-        before = self.stage()
+        before, run = self.start_until_confirmation()
         self.assertEqual("-", before["uninstaller copy in Temp"])
-        run = UninstallerRun(self)
-        run.wait_relaunched()
-        run.wait_confirmation()
         self.assertEqual(TITLE, run.box.name())
         left, top, _, _ = run.main.geometry()
         self.assertEqual(((1280 - SIZE[0]) // 2, (800 - SIZE[1]) // 2), (left, top), "centred on the screen")
@@ -237,10 +243,7 @@ class UninstallerEndToEnd(unittest.TestCase):
         self.assert_everything_removed(before, self.state())
 
     def test_cancel_touches_nothing(self):
-        before = self.stage()
-        run = UninstallerRun(self)
-        run.wait_relaunched()
-        run.wait_confirmation()
+        before, run = self.start_until_confirmation()
         qvdesktop.press("Escape")
         run.wait_ended(timeout=15)
         after = self.state()
@@ -250,10 +253,7 @@ class UninstallerEndToEnd(unittest.TestCase):
         self.assertFalse(self.core.received.is_set(), "no request to the core")
 
     def test_missing_uninstall_string_halts_the_bar_at_55_percent(self):
-        self.stage(uninstall_string=False)
-        run = UninstallerRun(self)
-        run.wait_relaunched()
-        run.wait_confirmation()
+        _, run = self.start_until_confirmation(uninstall_string=False)
         run.confirm()
 
         def settled():
@@ -279,10 +279,7 @@ class UninstallerEndToEnd(unittest.TestCase):
         # A slow core (answering just before the worker would give up on it) holds the worker
         # at its first step, so the click most likely comes while the steps run.
         self.core.answer_delay = SLOW_CORE
-        before = self.stage()
-        run = UninstallerRun(self)
-        run.wait_relaunched()
-        run.wait_confirmation()
+        before, run = self.start_until_confirmation()
         run.confirm()
         run.main.click(*CLOSE_BUTTON)
         self.assertIsNotNone(qvstage.wait_for(lambda: not run.main.mapped(), 5), "the window goes")
@@ -302,10 +299,7 @@ class UninstallerEndToEnd(unittest.TestCase):
 
     def test_alt_f4_only_hides_the_window(self):
         # The bar halts for good without the location, so nothing else can end the program.
-        self.stage(uninstall_string=False)
-        run = UninstallerRun(self)
-        run.wait_relaunched()
-        run.wait_confirmation()
+        _, run = self.start_until_confirmation(uninstall_string=False)
         run.confirm()
         self.press_alt_f4(run)
         time.sleep(2)
@@ -315,10 +309,7 @@ class UninstallerEndToEnd(unittest.TestCase):
 
     def test_alt_f4_while_the_bar_runs_and_the_uninstall_completes(self):
         self.core.answer_delay = SLOW_CORE
-        before = self.stage()
-        run = UninstallerRun(self)
-        run.wait_relaunched()
-        run.wait_confirmation()
+        before, run = self.start_until_confirmation()
         run.confirm()
         self.press_alt_f4(run)
         ended = run.wait_ended(timeout=60)
@@ -326,10 +317,7 @@ class UninstallerEndToEnd(unittest.TestCase):
         self.assert_everything_removed(before, self.state())
 
     def test_second_instance_brings_the_first_window_forward(self):
-        self.stage()
-        run = UninstallerRun(self)
-        run.wait_relaunched()
-        run.wait_confirmation()
+        _, run = self.start_until_confirmation()
         # Another program's window over the uninstaller.
         cover = subprocess.Popen(["xmessage", "-geometry", "600x400+340+200", "cover"],
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -355,10 +343,8 @@ class UninstallerEndToEnd(unittest.TestCase):
         run.wait_copy_deleted(run.wait_ended())
 
     def test_chinese_interface(self):
-        before = self.stage()
-        run = UninstallerRun(self, lc_all="zh_CN.UTF-8")
-        run.wait_relaunched()
-        box = run.wait_confirmation()
+        before, run = self.start_until_confirmation(lc_all="zh_CN.UTF-8")
+        box = run.box
         self.assertEqual(CAPTION_ZH, box.name())
         self.shot(run.main, "confirmation-zh")
         run.confirm()
