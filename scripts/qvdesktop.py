@@ -55,6 +55,17 @@ class Window:
         left, top, _, _ = self.geometry()
         _xdotool("mousemove", str(left + x), str(top + y), "click", "1")
 
+    def drag(self, start, end, steps=8):
+        """Presses the left button at `start` inside the window, moves to `end` (both relative
+        to where the window is when the drag begins) and releases it there."""
+        left, top, _, _ = self.geometry()
+        _xdotool("mousemove", str(left + start[0]), str(top + start[1]), "mousedown", "1")
+        for i in range(1, steps + 1):
+            x = start[0] + (end[0] - start[0]) * i // steps
+            y = start[1] + (end[1] - start[1]) * i // steps
+            _xdotool("mousemove", str(left + x), str(top + y), "sleep", "0.03")
+        _xdotool("mouseup", "1")
+
     def screenshot(self):
         data = subprocess.run(["xwd", "-id", str(self.id), "-silent"], stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL).stdout

@@ -275,6 +275,24 @@ class UninstallerEndToEnd(unittest.TestCase):
         ended = run.wait_ended(timeout=15)
         run.wait_copy_deleted(ended)
 
+    def test_caption_drags_the_window_and_the_close_button_does_not(self):
+        # A halted bar keeps the window up for as long as the test needs.
+        _, run = self.start_until_confirmation(uninstall_string=False)
+        run.confirm()
+        left, top, _, _ = run.main.geometry()
+        run.main.drag((100, 20), (160, 60))
+        moved = qvstage.wait_for(lambda: run.main.geometry()[:2] == (left + 60, top + 40), 5)
+        self.assertIsNotNone(moved, "dragged by its caption: %s" % (run.main.geometry(),))
+        # Pressed on the close button, dragged away and released: no move and no close.
+        run.main.drag(CLOSE_BUTTON, (CLOSE_BUTTON[0] - 150, CLOSE_BUTTON[1] + 100))
+        time.sleep(0.5)
+        self.assertEqual((left + 60, top + 40), run.main.geometry()[:2], "the close button does not drag")
+        self.assertTrue(run.main.mapped(), "nor does it close when released elsewhere")
+        # Below the caption the window does not drag either.
+        run.main.drag((200, 120), (260, 160))
+        time.sleep(0.5)
+        self.assertEqual((left + 60, top + 40), run.main.geometry()[:2], "the page below the caption does not drag")
+
     def test_close_button_while_the_steps_run_ends_the_program(self):
         # A slow core (answering just before the worker would give up on it) holds the worker
         # at its first step, so the click most likely comes while the steps run.
