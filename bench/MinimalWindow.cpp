@@ -1,6 +1,11 @@
 // Start-up baseline: the least a Win32 program does to put a 408 x 238 window on screen.
 // It paints once, then closes itself a moment later so that runs follow one another.
+//   minimal_window SECONDS   keeps its window hidden for SECONDS instead: a program that holds
+//                            Wine's desktop between the measured runs (Wine closes the desktop
+//                            process soon after the last program using it has ended).
 #include <windows.h>
+
+#include <cwchar>
 
 namespace {
 
@@ -32,7 +37,8 @@ LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
+  const long holdSeconds = commandLine ? std::wcstol(commandLine, nullptr, 10) : 0;
   WNDCLASSEXW wc = {};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = WindowProc;
@@ -46,8 +52,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   HWND window = CreateWindowExW(0, wc.lpszClassName, L"Minimal Window", WS_POPUP, x, y, kWidth,
                                 kHeight, nullptr, nullptr, instance, nullptr);
   if (!window) return 1;
-  ShowWindow(window, SW_SHOW);
-  UpdateWindow(window);
+  if (holdSeconds > 0) {
+    SetTimer(window, kCloseTimer, static_cast<UINT>(holdSeconds < 3600 ? holdSeconds : 3600) * 1000, nullptr);
+  } else {
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+  }
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -219,20 +219,29 @@ def wine_started(proc, timeout=5.0):
 
 
 def stop(proc):
-    """Ends a program started with Run.wexec(background=True), Wine process included."""
+    """Ends a program started with Run.wexec(background=True): its Wine process first, so that
+    the wrapper ends normally; the whole session if that is not enough."""
     if proc.poll() is None:
         try:
-            os.killpg(proc.pid, signal.SIGKILL)
-        except OSError:
-            pass
-    proc.wait()
+            with open("/proc/%d/task/%d/children" % (proc.pid, proc.pid)) as f:
+                for pid in f.read().split():
+                    os.kill(int(pid), signal.SIGKILL)
+            proc.communicate(timeout=5)
+        except (OSError, subprocess.TimeoutExpired):
+            try:
+                os.killpg(proc.pid, signal.SIGKILL)
+            except OSError:
+                pass
+    proc.communicate()
 
 
-def cpu_seconds(pid):
+def cpu_seconds(pid, thread=False):
+    """User and system CPU of a process, or with thread=True of its first thread alone (under
+    Wine the Windows main thread, the one that runs the window)."""
     if not pid:
         return 0.0
     try:
-        with open("/proc/%d/stat" % pid) as f:
+        with open("/proc/%d/task/%d/stat" % (pid, pid) if thread else "/proc/%d/stat" % pid) as f:
             fields = f.read().rsplit(")", 1)[1].split()
         return (int(fields[11]) + int(fields[12])) / CLK_TCK
     except OSError:
@@ -347,16 +356,16 @@ class Bench:
     def layered_window(self, memory=None):
         proc, window, startup, _ = self.launch(self.run.temp_win + "\\minimal_layered_window.exe")
         pid = self.run.pid_of("minimal_layered_window.exe")
-        began, cpu0, shared0 = time.monotonic(), cpu_seconds(pid), self.shared_cpu()
+        began, cpu0, ui0, shared0 = time.monotonic(), cpu_seconds(pid), cpu_seconds(pid, True), self.shared_cpu()
         ended = self.wait_gone(window, 20, memory and (lambda: memory.sample(pid)))
-        cpu1, shared1 = cpu_seconds(pid), self.shared_cpu()
+        cpu1, ui1, shared1 = cpu_seconds(pid), cpu_seconds(pid, True), self.shared_cpu()
         if memory:
             memory.sample(pid)
         proc.wait(20)
         if ended is None:
             raise SystemExit("bench_uninstaller: the layered baseline did not close")
         return {"startup": startup, "cpu": cpu1 - cpu0 + shared1 - shared0, "wine_cpu": cpu1 - cpu0,
-                "wall": ended - began}
+                "ui_cpu": ui1 - ui0, "wall": ended - began}
 
     def uninstaller(self, memory=None):
         self.stage()
@@ -368,15 +377,19 @@ class Bench:
                 memory.sample(pid[0])
         proc, window, startup, box_startup = self.launch(self.temp_exe_win, idle, box=True)
         pid[0] = self.run.pid_of("uninstall.exe")
-        time.sleep(0.1)  # let the box settle before answering it
+        # While the box waits for an answer the program should be idle: measured over 0.5 s.
+        time.sleep(0.1)
+        idle0 = cpu_seconds(pid[0]) + self.shared_cpu()
+        time.sleep(0.5)
+        idle_cpu = cpu_seconds(pid[0]) + self.shared_cpu() - idle0
         self.xw.drain()
-        began, cpu0, shared0 = time.monotonic(), cpu_seconds(pid[0]), self.shared_cpu()
+        began, cpu0, ui0, shared0 = time.monotonic(), cpu_seconds(pid[0]), cpu_seconds(pid[0], True), self.shared_cpu()
         # Without a window manager X focus stays where it was: give it to the box, then Return
         # presses its default button, OK.
         subprocess.run(["xdotool", "windowfocus", str(self.box), "key", "Return"],
                        env=dict(os.environ, DISPLAY=self.run.display), check=True)
         ended = self.wait_gone(window, 30, idle if memory else None)
-        cpu1, shared1 = cpu_seconds(pid[0]), self.shared_cpu()
+        cpu1, ui1, shared1 = cpu_seconds(pid[0]), cpu_seconds(pid[0], True), self.shared_cpu()
         if ended is None:
             stop(proc)
             raise SystemExit("bench_uninstaller: the uninstaller's window did not close after OK")
@@ -386,7 +399,7 @@ class Bench:
         if self.staged_left():
             raise SystemExit("bench_uninstaller: the staged installation was not removed")
         return {"startup": startup, "box": box_startup, "cpu": cpu1 - cpu0 + shared1 - shared0,
-                "wine_cpu": cpu1 - cpu0, "wall": ended - began}
+                "wine_cpu": cpu1 - cpu0, "ui_cpu": ui1 - ui0, "idle_cpu": idle_cpu, "wall": ended - began}
 
 
 class LinuxMemory:
@@ -448,12 +461,15 @@ def main():
     xw = XWatch(run.display)
     bench = Bench(run, xw, args.target)
 
-    # A client process keeps Wine's desktop process running between the programs, so every
-    # launch below starts with the same warm wineserver and desktop.
-    keeper = run.wexec([os.path.join(run.build, "tests", "fixtures", "idle_process.exe"), "900"], background=True)
+    # A hidden window keeps Wine's desktop process running between the programs (through the
+    # staging and the self-deletion waits), so every launch below finds the same warm
+    # wineserver and desktop.
+    keeper = run.wexec([os.path.join(run.build, "bench", "minimal_window.exe"), "900"], background=True)
     try:
-        bench.minimal_window()  # warm-up: desktop process, caches
-        bench.layered_window()
+        for _ in range(2):  # warm-up: the desktop process, the file cache, Wine's DLLs
+            bench.minimal_window()
+            bench.layered_window()
+            bench.uninstaller()
 
         mins, layered, ours = [], [], []
         for r in range(args.rounds):
@@ -483,7 +499,8 @@ def main():
     boxes = [o["box"] for o in ours if o["box"] is not None]
     if boxes:
         print("  (its confirmation box, mapped before it: %s)" % ms(med(boxes)))
-    print("  ratio                  %.2f  (target <= 1.5)" % (s_ours / s_min))
+    print("  ratio                  %.2f  (target <= 1.5); median of the rounds' own ratios %.2f"
+          % (s_ours / s_min, med([o["startup"] / m for o, m in zip(ours, mins)])))
     c_ours, c_lay = med([o["cpu"] for o in ours]), med([l["cpu"] for l in layered])
     w_ours, w_lay = med([o["wall"] for o in ours]), med([l["wall"] for l in layered])
     print("CPU during 133 ticks (wine process + wineserver + Xvfb):")
@@ -491,7 +508,12 @@ def main():
           % (c_lay, w_lay, 100 * c_lay / w_lay, med([l["wine_cpu"] for l in layered])))
     print("  uninstall.exe, OK to window closed %.3f s in %.2f s (%.0f%% of a core; its own process %.3f s)"
           % (c_ours, w_ours, 100 * c_ours / w_ours, med([o["wine_cpu"] for o in ours])))
-    print("  ratio                  %.2f  (target <= 1.2)" % (c_ours / c_lay))
+    print("  ratio                  %.2f  (target <= 1.2); median of the rounds' own ratios %.2f"
+          % (c_ours / c_lay, med([o["cpu"] / l["cpu"] for o, l in zip(ours, layered)])))
+    print("  window thread alone: minimal layered window %.3f s, uninstall.exe %.3f s (ratio %.2f)"
+          % (med([l["ui_cpu"] for l in layered]), med([o["ui_cpu"] for o in ours]),
+             med([o["ui_cpu"] for o in ours]) / max(med([l["ui_cpu"] for l in layered]), 0.001)))
+    print("  uninstall.exe idle with the box up: %.3f s in 0.5 s" % med([o["idle_cpu"] for o in ours]))
     print("  per round (ours/baseline): %s" % " ".join(
         "%.3f/%.3f" % (o["cpu"], l["cpu"]) for o, l in zip(ours, layered)))
     if mem_ours:
