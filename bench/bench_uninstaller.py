@@ -447,7 +447,7 @@ def size_line(build_root, target):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--rounds", type=int, default=7, help="interleaved timing rounds")
+    parser.add_argument("--rounds", type=int, default=9, help="interleaved timing rounds")
     parser.add_argument("--memory-rounds", type=int, default=3)
     parser.add_argument("--target", default=os.environ.get("QV_BENCH_TARGET", "win64"))
     args = parser.parse_args()
@@ -499,8 +499,9 @@ def main():
     boxes = [o["box"] for o in ours if o["box"] is not None]
     if boxes:
         print("  (its confirmation box, mapped before it: %s)" % ms(med(boxes)))
-    print("  ratio                  %.2f  (target <= 1.5); median of the rounds' own ratios %.2f"
-          % (s_ours / s_min, med([o["startup"] / m for o, m in zip(ours, mins)])))
+    print("  ratio                  %.2f  (target <= 1.5); median of the rounds' own ratios %.2f; "
+          "best against best %.2f" % (s_ours / s_min, med([o["startup"] / m for o, m in zip(ours, mins)]),
+                                      min(o["startup"] for o in ours) / min(mins)))
     c_ours, c_lay = med([o["cpu"] for o in ours]), med([l["cpu"] for l in layered])
     w_ours, w_lay = med([o["wall"] for o in ours]), med([l["wall"] for l in layered])
     print("CPU during 133 ticks (wine process + wineserver + Xvfb):")
