@@ -469,13 +469,17 @@ bool CPaintHost::PaintNow() {
     SelectObject(m_paintDC, oldBrush);
     SelectObject(m_paintDC, oldPen);
   }
+  FinishPaint(ps);
+  return true;
+}
+
+void CPaintHost::FinishPaint(const PAINTSTRUCT& ps) {
   EndPaint(m_window, &ps);
   m_painting = false;
   m_layeredChanged = false;
   if (m_updateNeeded || m_focusNeeded) {
     Invalidate();
   }
-  return true;
 }
 
 bool CPaintHost::UpdateLayoutForPaint(const RECT& rootRect) {
@@ -598,6 +602,15 @@ bool CPaintHost::HandleSetCursor(WPARAM wParam, LPARAM lParam) {
   return true;
 }
 
+CControlUI* CPaintHost::PressTarget(POINT point) {
+  m_lastMousePos = point;
+  if (!m_noActivate) {
+    SetFocus(m_window);
+  }
+  CControlUI* control = ControlAt(point);
+  return control != nullptr && control->Host() == this ? control : nullptr;
+}
+
 CControlUI* CPaintHost::OwnControlAt(POINT point) const {
   return ControlAt(point);
 }
@@ -707,15 +720,8 @@ bool CPaintHost::HandleMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
       return false;
     }
     case WM_LBUTTONDOWN: {
-      m_lastMousePos = point;
-      if (!m_noActivate) {
-        SetFocus(m_window);
-      }
-      if (m_root == nullptr) {
-        return false;
-      }
-      CControlUI* control = ControlAt(point);
-      if (control == nullptr || control->Host() != this) {
+      CControlUI* control = PressTarget(point);
+      if (control == nullptr) {
         return false;
       }
       CControlWatch watch(this, control);
@@ -730,15 +736,8 @@ bool CPaintHost::HandleMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
       return false;
     }
     case WM_LBUTTONDBLCLK: {
-      m_lastMousePos = point;
-      if (!m_noActivate) {
-        SetFocus(m_window);
-      }
-      if (m_root == nullptr) {
-        return false;
-      }
-      CControlUI* control = ControlAt(point);
-      if (control == nullptr || control->Host() != this) {
+      CControlUI* control = PressTarget(point);
+      if (control == nullptr) {
         return false;
       }
       CControlWatch watch(this, control);
@@ -761,15 +760,8 @@ bool CPaintHost::HandleMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
       return false;
     }
     case WM_RBUTTONDOWN: {
-      m_lastMousePos = point;
-      if (!m_noActivate) {
-        SetFocus(m_window);
-      }
-      if (m_root == nullptr) {
-        return false;
-      }
-      CControlUI* control = ControlAt(point);
-      if (control == nullptr || control->Host() != this) {
+      CControlUI* control = PressTarget(point);
+      if (control == nullptr) {
         return false;
       }
       CControlWatch watch(this, control);
