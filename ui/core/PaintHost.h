@@ -370,6 +370,8 @@ private:
   void PrintNativeWindows(const RECT& paintRect);
   // Deletes the back buffer and the layered background bitmap (both owned by the host).
   void ReleaseBackBuffers();
+  // Into the back buffer, after the tree: the controls on the post-paint list, in list order.
+  void PaintPostPaintControls(const RECT& paintRect);
   // The end of a completed paint; paints again when the paint itself left layout or focus to do.
   void FinishPaint(const PAINTSTRUCT& ps);
   void HandleClose();

@@ -451,13 +451,7 @@ bool CPaintHost::PaintNow() {
   HGDIOBJ previous = SelectObject(m_offscreenDC, m_offscreenBitmap);
   const int saved = SaveDC(m_offscreenDC);
   m_root->Paint(m_offscreenDC, paintRect, nullptr);
-  const CUIPtrArray postPaint(m_postPaint);
-  for (int i = 0; i < postPaint.GetSize(); ++i) {
-    CControlUI* control = static_cast<CControlUI*>(postPaint.GetAt(i));
-    if (m_postPaint.Find(control) >= 0) {
-      control->PostPaint(m_offscreenDC, paintRect);
-    }
-  }
+  PaintPostPaintControls(paintRect);
   RestoreDC(m_offscreenDC, saved);
   BitBlt(m_paintDC, paintRect.left, paintRect.top, paintRect.right - paintRect.left, paintRect.bottom - paintRect.top,
          m_offscreenDC, paintRect.left, paintRect.top, SRCCOPY);
@@ -471,6 +465,17 @@ bool CPaintHost::PaintNow() {
   }
   FinishPaint(ps);
   return true;
+}
+
+void CPaintHost::PaintPostPaintControls(const RECT& paintRect) {
+  // A copy: a control may leave the list while the others paint.
+  const CUIPtrArray postPaint(m_postPaint);
+  for (int i = 0; i < postPaint.GetSize(); ++i) {
+    CControlUI* control = static_cast<CControlUI*>(postPaint.GetAt(i));
+    if (m_postPaint.Find(control) >= 0) {
+      control->PostPaint(m_offscreenDC, paintRect);
+    }
+  }
 }
 
 void CPaintHost::FinishPaint(const PAINTSTRUCT& ps) {

@@ -121,13 +121,7 @@ bool CPaintHost::PaintLayered() {
   const int saved = SaveDC(m_offscreenDC);
   m_root->Paint(m_offscreenDC, paintRect, nullptr);
   PrintNativeWindows(paintRect);
-  const CUIPtrArray postPaint(m_postPaint);
-  for (int i = 0; i < postPaint.GetSize(); ++i) {
-    CControlUI* control = static_cast<CControlUI*>(postPaint.GetAt(i));
-    if (m_postPaint.Find(control) >= 0) {
-      control->PostPaint(m_offscreenDC, paintRect);
-    }
-  }
+  PaintPostPaintControls(paintRect);
   RestoreDC(m_offscreenDC, saved);
 
   // Pass 5: alpha, shadow, and the frame to the system.
