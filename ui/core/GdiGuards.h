@@ -66,7 +66,7 @@ private:
   HGDIOBJ m_previous;
 };
 
-// The header of an uncompressed 32-bit DIB of width x height pixels (both > 0); a negative
+// The header of an uncompressed 32-bit DIB, width pixels wide and |height| high; a negative
 // height makes it top-down.
 inline BITMAPINFO Dib32Info(int width, int height) {
   BITMAPINFO info = {};
