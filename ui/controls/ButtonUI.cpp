@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <wchar.h>
 
+#include "ui/controls/AttributeValues.h"
 #include "ui/controls/EffectText.h"
 #include "ui/core/ImageData.h"
 #include "ui/core/PaintHost.h"
@@ -15,18 +16,6 @@ namespace SkinUI {
 using namespace Gdiplus::DllExports;
 
 namespace {
-
-DWORD ParseColor(const wchar_t* p) {
-  if (*p == L'#') {
-    ++p;
-  }
-  DWORD value = 0;
-  for (; iswxdigit(*p); ++p) {
-    const wchar_t c = *p;
-    value = (value << 4) | static_cast<DWORD>(c <= L'9' ? c - L'0' : (c | 0x20) - L'a' + 10);
-  }
-  return value;
-}
 
 void SetSystemCursor(const wchar_t* cursorName) {
   ::SetCursor(LoadCursorW(nullptr, wcscmp(cursorName, L"arrow") == 0 ? IDC_ARROW : IDC_HAND));

@@ -1,12 +1,26 @@
 #include "ui/controls/ContainerUI.h"
 
-#include <stdlib.h>
 #include <wchar.h>
 
+#include "ui/controls/AttributeValues.h"
 #include "ui/controls/PaintClip.h"
 #include "ui/core/PaintHost.h"
 
 namespace SkinUI {
+
+namespace {
+
+// False when there is no control to change.
+template <class Change>
+bool ApplyToControl(CControlUI* control, Change change) {
+  if (control == nullptr) {
+    return false;
+  }
+  change(*control);
+  return true;
+}
+
+}  // namespace
 
 CContainerUI::CContainerUI()
     : childPadding(0),
@@ -320,21 +334,21 @@ void CContainerUI::SetAttribute(const wchar_t* attr, const wchar_t* value) {
     ParseNumberList(value, v, 4);
     SetInset(CUIRect(v[0], v[1], v[2], v[3]));
   } else if (wcscmp(attr, L"mousechild") == 0) {
-    SetMouseChildEnabled(wcscmp(value, L"true") == 0);
+    SetMouseChildEnabled(IsTrue(value));
   } else if (wcscmp(attr, L"vscrollbar") == 0) {
-    EnableScrollBar(wcscmp(value, L"true") == 0, horizontalScrollBar != nullptr);
+    EnableScrollBar(IsTrue(value), horizontalScrollBar != nullptr);
   } else if (wcscmp(attr, L"vscrollbarstyle") == 0) {
     if (verticalScrollBar != nullptr) {
       verticalScrollBar->ApplyAttributeList(value);
     }
   } else if (wcscmp(attr, L"hscrollbar") == 0) {
-    EnableScrollBar(verticalScrollBar != nullptr, wcscmp(value, L"true") == 0);
+    EnableScrollBar(verticalScrollBar != nullptr, IsTrue(value));
   } else if (wcscmp(attr, L"hscrollbarstyle") == 0) {
     if (horizontalScrollBar != nullptr) {
       horizontalScrollBar->ApplyAttributeList(value);
     }
   } else if (wcscmp(attr, L"childpadding") == 0) {
-    SetChildPadding(static_cast<int>(wcstol(value, nullptr, 10)));
+    SetChildPadding(ParseDecimal(value));
   } else if (wcscmp(attr, L"childalign") == 0) {
     // Stored without a relayout request, unlike SetChildAlign.
     if (wcscmp(value, L"left") == 0) {
@@ -768,39 +782,19 @@ CControlUI* CContainerUI::FindSubControl(const wchar_t* subName) {
 }
 
 bool CContainerUI::SetSubControlText(const wchar_t* subName, const wchar_t* newText) {
-  CControlUI* control = FindSubControl(subName);
-  if (control == nullptr) {
-    return false;
-  }
-  control->SetText(newText);
-  return true;
+  return ApplyToControl(FindSubControl(subName), [newText](CControlUI& c) { c.SetText(newText); });
 }
 
 bool CContainerUI::SetSubControlFixedHeight(const wchar_t* subName, int cy) {
-  CControlUI* control = FindSubControl(subName);
-  if (control == nullptr) {
-    return false;
-  }
-  control->SetFixedHeight(cy);
-  return true;
+  return ApplyToControl(FindSubControl(subName), [cy](CControlUI& c) { c.SetFixedHeight(cy); });
 }
 
 bool CContainerUI::SetSubControlFixedWidth(const wchar_t* subName, int cx) {
-  CControlUI* control = FindSubControl(subName);
-  if (control == nullptr) {
-    return false;
-  }
-  control->SetFixedWidth(cx);
-  return true;
+  return ApplyToControl(FindSubControl(subName), [cx](CControlUI& c) { c.SetFixedWidth(cx); });
 }
 
 bool CContainerUI::SetSubControlUserData(const wchar_t* subName, const wchar_t* newText) {
-  CControlUI* control = FindSubControl(subName);
-  if (control == nullptr) {
-    return false;
-  }
-  control->SetUserData(newText);
-  return true;
+  return ApplyToControl(FindSubControl(subName), [newText](CControlUI& c) { c.SetUserData(newText); });
 }
 
 CUIString CContainerUI::GetSubControlText(const wchar_t* subName) {

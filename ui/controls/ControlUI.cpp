@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <wchar.h>
 
+#include "ui/controls/AttributeValues.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"
 
@@ -10,41 +11,12 @@ namespace SkinUI {
 
 namespace {
 
-bool IsTrue(const wchar_t* value) {
-  return wcscmp(value, L"true") == 0;
-}
-
-int ParseDecimal(const wchar_t* value) {
-  return static_cast<int>(wcstol(value, nullptr, 10));
-}
-
-// Hexadecimal digits with an optional "0x"; anything else ends the number (no sign, no blanks).
-DWORD ParseHex(const wchar_t* p) {
-  if (p[0] == L'0' && (p[1] == L'x' || p[1] == L'X') && iswxdigit(p[2])) {
-    p += 2;
-  }
-  DWORD value = 0;
-  for (; iswxdigit(*p); ++p) {
-    const wchar_t c = *p;
-    const DWORD digit = c <= L'9' ? c - L'0' : (c | 0x20) - L'a' + 10;
-    value = (value << 4) | digit;
-  }
-  return value;
-}
-
-DWORD ParseColorAfterHash(const wchar_t* value) {
-  if (*value == L'#') {
-    ++value;
-  }
-  return ParseHex(value);
-}
-
 // "bkcolor" tolerates leading blanks and control characters before the "#".
 DWORD ParseBackgroundColor(const wchar_t* value) {
   while (*value >= 1 && *value <= 32) {
     ++value;
   }
-  return ParseColorAfterHash(value);
+  return ParseColor(value);
 }
 
 // Up to `count` floating-point numbers, one separator character after each.
@@ -449,9 +421,9 @@ void CControlUI::SetAttribute(const wchar_t* attr, const wchar_t* value) {
   } else if (wcscmp(attr, L"bkcolor3") == 0) {
     SetBackgroundColor3(ParseBackgroundColor(value));
   } else if (wcscmp(attr, L"bordercolor") == 0) {
-    SetBorderColor(ParseColorAfterHash(value));
+    SetBorderColor(ParseColor(value));
   } else if (wcscmp(attr, L"focusbordercolor") == 0) {
-    SetFocusBorderColor(ParseColorAfterHash(value));
+    SetFocusBorderColor(ParseColor(value));
   } else if (wcscmp(attr, L"colorhsl") == 0) {
     SetColorHsl(IsTrue(value));
   } else if (wcscmp(attr, L"bordersize") == 0) {

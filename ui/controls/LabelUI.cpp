@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <wchar.h>
 
+#include "ui/controls/AttributeValues.h"
 #include "ui/controls/EffectText.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"
@@ -14,26 +15,6 @@ namespace SkinUI {
 using namespace Gdiplus::DllExports;
 
 namespace {
-
-bool IsTrue(const wchar_t* value) {
-  return wcscmp(value, L"true") == 0;
-}
-
-DWORD ParseColor(const wchar_t* p) {
-  if (*p == L'#') {
-    ++p;
-  }
-  DWORD value = 0;
-  for (; iswxdigit(*p); ++p) {
-    const wchar_t c = *p;
-    value = (value << 4) | static_cast<DWORD>(c <= L'9' ? c - L'0' : (c | 0x20) - L'a' + 10);
-  }
-  return value;
-}
-
-int ParseDecimal(const wchar_t* value) {
-  return static_cast<int>(wcstol(value, nullptr, 10));
-}
 
 // A vertical-ish gradient brush from (angle, 0) to (0, length), tiled.
 Gdiplus::GpLineGradient* MakeGradient(int angle, int length, DWORD from, DWORD to) {

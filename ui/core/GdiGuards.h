@@ -66,6 +66,20 @@ private:
   HGDIOBJ m_previous;
 };
 
+// The header of an uncompressed 32-bit DIB, width pixels wide and |height| high; a negative
+// height makes it top-down.
+inline BITMAPINFO Dib32Info(int width, int height) {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  info.bmiHeader.biSizeImage = static_cast<DWORD>(width) * static_cast<DWORD>(height < 0 ? -height : height) * 4;
+  return info;
+}
+
 // A 32-bit top-down DIB section of the given size with its pixel memory; owns the bitmap.
 class CDibSection {
 public:
@@ -73,14 +87,7 @@ public:
     if (width <= 0 || height <= 0) {
       return;
     }
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    info.bmiHeader.biSizeImage = static_cast<DWORD>(width) * static_cast<DWORD>(height) * 4;
+    BITMAPINFO info = Dib32Info(width, -height);
     void* bits = nullptr;
     m_bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (m_bitmap != nullptr) {

@@ -369,10 +369,7 @@ void CHtmlTextLayout::OpenTag(wchar_t letter, const wchar_t* arguments) {
       m_state.raw = true;
       break;
     case L's':
-      m_state.selected = !m_state.selected;
-      if (DrawingPass()) {
-        SetBkMode(m_dc, m_state.selected ? OPAQUE : TRANSPARENT);
-      }
+      ToggleSelected();
       break;
     case L'u':
       if (!CurrentFont()->underline) {
@@ -431,16 +428,21 @@ void CHtmlTextLayout::CloseTag(wchar_t letter, const wchar_t* arguments) {
       RaiseLineHeight(FontLineHeight());
       break;
     case L's':
-      m_state.selected = !m_state.selected;
-      if (DrawingPass()) {
-        SetBkMode(m_dc, m_state.selected ? OPAQUE : TRANSPARENT);
-      }
+      ToggleSelected();
       break;
     case L'v':
       PopBack(m_state.alignments);
       break;
     default:
       break;
+  }
+}
+
+// Both the opening and the closing tag of a selection switch it.
+void CHtmlTextLayout::ToggleSelected() {
+  m_state.selected = !m_state.selected;
+  if (DrawingPass()) {
+    SetBkMode(m_dc, m_state.selected ? OPAQUE : TRANSPARENT);
   }
 }
 

@@ -46,6 +46,7 @@ private:
   void Item();
   void OpenTag(wchar_t letter, const wchar_t* arguments);
   void CloseTag(wchar_t letter, const wchar_t* arguments);
+  void ToggleSelected();
   void Image(const CUIString& arguments, const wchar_t* tagStart, const wchar_t* next);
   void Character(wchar_t ch);
   void TextRun();

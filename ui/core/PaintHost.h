@@ -370,11 +370,18 @@ private:
   void PrintNativeWindows(const RECT& paintRect);
   // Deletes the back buffer and the layered background bitmap (both owned by the host).
   void ReleaseBackBuffers();
+  // Into the back buffer, after the tree: the controls on the post-paint list, in list order.
+  void PaintPostPaintControls(const RECT& paintRect);
+  // The end of a completed paint; paints again when the paint itself left layout or focus to do.
+  void FinishPaint(const PAINTSTRUCT& ps);
   void HandleClose();
   bool HandleSetCursor(WPARAM wParam, LPARAM lParam);
   bool HandleMouse(UINT msg, WPARAM wParam, LPARAM lParam);
   void ChangeHover(CControlUI* control, UIEvent& event);
   CControlUI* OwnControlAt(POINT point) const;
+  // A button press: the window takes the focus unless noActivate; the control under the point
+  // when it is one of this host's, else null.
+  CControlUI* PressTarget(POINT point);
   void UpdateMousePosition(UINT msg, LPARAM lParam);
   void Deliver(CControlUI* control, UIEvent& event);
   static POINT ClientPoint(HWND window, UINT msg, LPARAM lParam);

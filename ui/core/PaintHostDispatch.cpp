@@ -453,13 +453,7 @@ bool CPaintHost::PaintNow() {
   HGDIOBJ previous = SelectObject(m_offscreenDC, m_offscreenBitmap);
   const int saved = SaveDC(m_offscreenDC);
   m_root->Paint(m_offscreenDC, paintRect, nullptr);
-  const CUIPtrArray postPaint(m_postPaint);
-  for (int i = 0; i < postPaint.GetSize(); ++i) {
-    CControlUI* control = static_cast<CControlUI*>(postPaint.GetAt(i));
-    if (m_postPaint.Find(control) >= 0) {
-      control->PostPaint(m_offscreenDC, paintRect);
-    }
-  }
+  PaintPostPaintControls(paintRect);
   RestoreDC(m_offscreenDC, saved);
   BitBlt(m_paintDC, paintRect.left, paintRect.top, paintRect.right - paintRect.left, paintRect.bottom - paintRect.top,
          m_offscreenDC, paintRect.left, paintRect.top, SRCCOPY);
@@ -471,13 +465,28 @@ bool CPaintHost::PaintNow() {
     SelectObject(m_paintDC, oldBrush);
     SelectObject(m_paintDC, oldPen);
   }
+  FinishPaint(ps);
+  return true;
+}
+
+void CPaintHost::PaintPostPaintControls(const RECT& paintRect) {
+  // A copy: a control may leave the list while the others paint.
+  const CUIPtrArray postPaint(m_postPaint);
+  for (int i = 0; i < postPaint.GetSize(); ++i) {
+    CControlUI* control = static_cast<CControlUI*>(postPaint.GetAt(i));
+    if (m_postPaint.Find(control) >= 0) {
+      control->PostPaint(m_offscreenDC, paintRect);
+    }
+  }
+}
+
+void CPaintHost::FinishPaint(const PAINTSTRUCT& ps) {
   EndPaint(m_window, &ps);
   m_painting = false;
   m_layeredChanged = false;
   if (m_updateNeeded || m_focusNeeded) {
     Invalidate();
   }
-  return true;
 }
 
 bool CPaintHost::UpdateLayoutForPaint(const RECT& rootRect) {
@@ -600,6 +609,15 @@ bool CPaintHost::HandleSetCursor(WPARAM wParam, LPARAM lParam) {
   return true;
 }
 
+CControlUI* CPaintHost::PressTarget(POINT point) {
+  m_lastMousePos = point;
+  if (!m_noActivate) {
+    SetFocus(m_window);
+  }
+  CControlUI* control = ControlAt(point);
+  return control != nullptr && control->Host() == this ? control : nullptr;
+}
+
 CControlUI* CPaintHost::OwnControlAt(POINT point) const {
   return ControlAt(point);
 }
@@ -709,15 +727,8 @@ bool CPaintHost::HandleMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
       return false;
     }
     case WM_LBUTTONDOWN: {
-      m_lastMousePos = point;
-      if (!m_noActivate) {
-        SetFocus(m_window);
-      }
-      if (m_root == nullptr) {
-        return false;
-      }
-      CControlUI* control = ControlAt(point);
-      if (control == nullptr || control->Host() != this) {
+      CControlUI* control = PressTarget(point);
+      if (control == nullptr) {
         return false;
       }
       CControlWatch watch(this, control);
@@ -732,15 +743,8 @@ bool CPaintHost::HandleMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
       return false;
     }
     case WM_LBUTTONDBLCLK: {
-      m_lastMousePos = point;
-      if (!m_noActivate) {
-        SetFocus(m_window);
-      }
-      if (m_root == nullptr) {
-        return false;
-      }
-      CControlUI* control = ControlAt(point);
-      if (control == nullptr || control->Host() != this) {
+      CControlUI* control = PressTarget(point);
+      if (control == nullptr) {
         return false;
       }
       CControlWatch watch(this, control);
@@ -763,15 +767,8 @@ bool CPaintHost::HandleMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
       return false;
     }
     case WM_RBUTTONDOWN: {
-      m_lastMousePos = point;
-      if (!m_noActivate) {
-        SetFocus(m_window);
-      }
-      if (m_root == nullptr) {
-        return false;
-      }
-      CControlUI* control = ControlAt(point);
-      if (control == nullptr || control->Host() != this) {
+      CControlUI* control = PressTarget(point);
+      if (control == nullptr) {
         return false;
       }
       CControlWatch watch(this, control);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ui/controls/ControlUI.h"
+#include "ui/core/GdiGuards.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"
 
@@ -26,13 +27,7 @@ UpdateLayeredWindowProc UpdateLayeredWindowEntry() {
 
 // A bottom-up 32-bit DIB section of the given size, its pixels cleared; null on failure.
 HBITMAP CreateDib32(HDC dc, int width, int height, DWORD** pixels) {
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = Dib32Info(width, height);
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (bitmap == nullptr || bits == nullptr) {
@@ -43,6 +38,19 @@ HBITMAP CreateDib32(HDC dc, int width, int height, DWORD** pixels) {
   std::memset(bits, 0, static_cast<size_t>(width) * height * sizeof(DWORD));
   *pixels = static_cast<DWORD*>(bits);
   return bitmap;
+}
+
+// Deletes one buffer: the memory DC, then the bitmap whose memory `pixels` pointed into.
+void DeleteBackBuffer(HDC& dc, HBITMAP& bitmap, DWORD*& pixels) {
+  if (dc != nullptr) {
+    DeleteDC(dc);
+    dc = nullptr;
+  }
+  if (bitmap != nullptr) {
+    DeleteObject(bitmap);
+    bitmap = nullptr;
+  }
+  pixels = nullptr;
 }
 
 // Visits the pixels of `rect` (client coordinates, top-down) in a bottom-up buffer of
@@ -62,24 +70,8 @@ void ForEachPixel(const RECT& rect, int width, int height, F f) {
 }  // namespace
 
 void CPaintHost::ReleaseBackBuffers() {
-  if (m_offscreenDC != nullptr) {
-    DeleteDC(m_offscreenDC);
-    m_offscreenDC = nullptr;
-  }
-  if (m_offscreenBitmap != nullptr) {
-    DeleteObject(m_offscreenBitmap);
-    m_offscreenBitmap = nullptr;
-  }
-  m_offscreenPixels = nullptr;
-  if (m_backgroundDC != nullptr) {
-    DeleteDC(m_backgroundDC);
-    m_backgroundDC = nullptr;
-  }
-  if (m_backgroundBitmap != nullptr) {
-    DeleteObject(m_backgroundBitmap);
-    m_backgroundBitmap = nullptr;
-  }
-  m_backgroundPixels = nullptr;
+  DeleteBackBuffer(m_offscreenDC, m_offscreenBitmap, m_offscreenPixels);
+  DeleteBackBuffer(m_backgroundDC, m_backgroundBitmap, m_backgroundPixels);
 }
 
 bool CPaintHost::PaintLayered() {
@@ -129,13 +121,7 @@ bool CPaintHost::PaintLayered() {
   const int saved = SaveDC(m_offscreenDC);
   m_root->Paint(m_offscreenDC, paintRect, nullptr);
   PrintNativeWindows(paintRect);
-  const CUIPtrArray postPaint(m_postPaint);
-  for (int i = 0; i < postPaint.GetSize(); ++i) {
-    CControlUI* control = static_cast<CControlUI*>(postPaint.GetAt(i));
-    if (m_postPaint.Find(control) >= 0) {
-      control->PostPaint(m_offscreenDC, paintRect);
-    }
-  }
+  PaintPostPaintControls(paintRect);
   RestoreDC(m_offscreenDC, saved);
 
   // Pass 5: alpha, shadow, and the frame to the system.
@@ -158,12 +144,7 @@ bool CPaintHost::PaintLayered() {
     update(m_window, m_paintDC, &destination, &size, m_offscreenDC, &source, 0, &blend, ULW_ALPHA);
   }
   SelectObject(m_offscreenDC, previous);
-  EndPaint(m_window, &ps);
-  m_painting = false;
-  m_layeredChanged = false;
-  if (m_updateNeeded || m_focusNeeded) {
-    Invalidate();
-  }
+  FinishPaint(ps);
   return true;
 }
 

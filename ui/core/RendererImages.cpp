@@ -7,6 +7,7 @@
 
 #include "stb_image.h"
 #include "ui/core/BitmapDCCache.h"
+#include "ui/core/GdiGuards.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"
 #include "ui/core/ResourceBytes.h"
@@ -61,14 +62,7 @@ HBITMAP CreateDib(int width, int height, BYTE** bits) {
   if (width <= 0 || height <= 0 || static_cast<long long>(width) * height * 4 > INT_MAX) {
     return nullptr;
   }
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  info.bmiHeader.biSizeImage = static_cast<DWORD>(width) * height * 4;
+  BITMAPINFO info = Dib32Info(width, -height);
   void* memory = nullptr;
   const HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
   if (bitmap == nullptr || memory == nullptr) {

@@ -7,6 +7,7 @@
 #include "ui/controls/ContainerUI.h"
 #include "ui/controls/HorizontalLayoutUI.h"
 #include "ui/controls/VerticalLayoutUI.h"
+#include "ui/core/PaintHost.h"
 
 using namespace SkinUI;
 using namespace controls_test;
@@ -142,6 +143,131 @@ TEST(BoxLayout, FloatingChildKeepsItsRectangleOnRelayout) {
   EXPECT_EQ(CUIRect(190, 60, 210, 80), floating->ItemRect());
   layout->DeleteSelf();
 }
+
+// What the two layouts share, written once along the axis: names, the separator attribute, the
+// cursor, and a preview drag that changes the fixed size along the axis only. Points and
+// rectangles are given as (along the axis, across it).
+struct AxisCase {
+  const char* scenario;
+  bool vertical;
+  CBoxLayoutUI* (*make)(const wchar_t* attributes);
+  const wchar_t* className;
+  const wchar_t* otherClassName;
+  const wchar_t* paneAttributes;  // separator 4, fixed 50 along, at most 60 across
+  const wchar_t* otherSeparator;  // the other layout's separator attribute
+  const wchar_t* cursor;
+};
+
+void PrintTo(const AxisCase& c, std::ostream* os) {
+  *os << c.scenario;
+}
+
+const AxisCase kAxisCases[] = {
+    {"Vertical", true, [](const wchar_t* a) -> CBoxLayoutUI* { return Make<CVerticalLayoutUI>(a); },
+     L"VerticalLayout", L"HorizontalLayout", L"sepheight=\"4\" height=\"50\" maxheight=\"90\" maxwidth=\"60\"",
+     L"sepwidth=\"4\"", IDC_SIZENS},
+    {"Horizontal", false, [](const wchar_t* a) -> CBoxLayoutUI* { return Make<CHorizontalLayoutUI>(a); },
+     L"HorizontalLayout", L"VerticalLayout", L"sepwidth=\"4\" width=\"50\" maxwidth=\"90\" maxheight=\"60\"",
+     L"sepheight=\"4\"", IDC_SIZEWE},
+};
+
+class BoxLayoutAxes : public ::testing::TestWithParam<AxisCase> {
+protected:
+  void SetUp() override {
+    before = LiveCount::Value();
+    host = new CPaintHost();
+    root = GetParam().make(nullptr);
+    pane = GetParam().make(GetParam().paneAttributes);
+    EXPECT_TRUE(root->Add(pane));
+    EXPECT_TRUE(host->AttachRoot(root));
+    root->SetItemRect(CUIRect(0, 0, 200, 200), false);
+  }
+  void TearDown() override {
+    delete host;
+    EXPECT_EQ(before, LiveCount::Value());
+  }
+
+  POINT At(LONG along, LONG across) const {
+    return GetParam().vertical ? POINT{across, along} : POINT{along, across};
+  }
+  CUIRect Rect(LONG alongLead, LONG alongTrail, LONG acrossLead, LONG acrossTrail) const {
+    return GetParam().vertical ? CUIRect(acrossLead, alongLead, acrossTrail, alongTrail)
+                               : CUIRect(alongLead, acrossLead, alongTrail, acrossTrail);
+  }
+  int FixedAlong() const { return GetParam().vertical ? pane->FixedHeight() : pane->FixedWidth(); }
+  int FixedAcross() const { return GetParam().vertical ? pane->FixedWidth() : pane->FixedHeight(); }
+  void Send(int kind, POINT point) {
+    UIEvent event = {};
+    event.kind = kind;
+    event.sender = pane;
+    event.mousePoint = point;
+    pane->HandleEvent(event);
+  }
+
+  int before = 0;
+  CPaintHost* host = nullptr;
+  CBoxLayoutUI* root = nullptr;
+  CBoxLayoutUI* pane = nullptr;
+};
+
+TEST_P(BoxLayoutAxes, AnswersToItsOwnNameAndTheContainers) {
+  const AxisCase& c = GetParam();
+  EXPECT_EQ(std::wstring(c.className), pane->ControlClass());
+  EXPECT_EQ(static_cast<void*>(pane), pane->FindInterface(c.className));
+  EXPECT_EQ(nullptr, pane->FindInterface(c.otherClassName));
+  EXPECT_EQ(static_cast<void*>(pane), pane->FindInterface(L"Container"));
+  EXPECT_EQ(static_cast<IContainerUI*>(pane), pane->FindInterface(L"IContainer"));
+  EXPECT_EQ(nullptr, pane->FindInterface(nullptr));
+}
+
+TEST_P(BoxLayoutAxes, TakesOnlyItsOwnSeparatorAttribute) {
+  EXPECT_EQ(4, pane->SeparatorSize());
+  EXPECT_FALSE(pane->IsSeparatorImmediate());
+  EXPECT_EQ(0u, root->ControlFlags());
+  CBoxLayoutUI* layout = GetParam().make(GetParam().otherSeparator);
+  EXPECT_EQ(0, layout->SeparatorSize());
+  EXPECT_EQ(0u, layout->ControlFlags());
+  layout->ApplyAttributeList(L"sepimm=\"True\"");  // only the exact "true"
+  EXPECT_FALSE(layout->IsSeparatorImmediate());
+  layout->ApplyAttributeList(L"sepimm=\"true\"");
+  EXPECT_TRUE(layout->IsSeparatorImmediate());
+  layout->DeleteSelf();
+}
+
+TEST_P(BoxLayoutAxes, ShowsTheSizeCursorOverTheBand) {
+  EXPECT_EQ(Rect(0, 50, 0, 60), pane->ItemRect());
+  EXPECT_EQ(Rect(46, 50, 0, 60), pane->SeparatorRect(false));
+  HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  SetCursor(arrow);
+  Send(UIEventKind::SetCursor, At(40, 30));  // outside the band: the container's
+  EXPECT_EQ(arrow, GetCursor());
+  Send(UIEventKind::SetCursor, At(47, 30));
+  EXPECT_EQ(LoadCursorW(nullptr, GetParam().cursor), GetCursor());
+  SetCursor(arrow);
+}
+
+TEST_P(BoxLayoutAxes, PreviewDragChangesTheFixedSizeAlongTheAxisOnly) {
+  Send(UIEventKind::ButtonDown, At(48, 30));
+  EXPECT_EQ(1, host->PostPaintCount());
+  Send(UIEventKind::MouseMove, At(48, 35));  // across the axis only: no step
+  EXPECT_EQ(50, FixedAlong());
+  Send(UIEventKind::MouseMove, At(60, 35));
+  EXPECT_EQ(62, FixedAlong());
+  EXPECT_EQ(Rect(0, 50, 0, 60), pane->ItemRect());           // waits for the release
+  EXPECT_EQ(Rect(58, 62, 0, 60), pane->SeparatorRect(true));  // what the preview shows
+  Send(UIEventKind::MouseMove, At(150, 35));  // held at the maximum along the axis, not across
+  EXPECT_EQ(90, FixedAlong());
+  EXPECT_EQ(0, FixedAcross());
+  pane->SetSeparatorImmediate(true);  // leaves the post-paint list at once
+  EXPECT_EQ(0, host->PostPaintCount());
+  Send(UIEventKind::ButtonUp, At(150, 35));
+  EXPECT_EQ(Rect(0, 90, 0, 60), pane->ItemRect());
+  root->SetItemRect(root->ItemRect(), false);
+  EXPECT_EQ(Rect(0, 90, 0, 60), pane->ItemRect());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BoxLayoutAxes, ::testing::ValuesIn(kAxisCases),
+                         [](const ::testing::TestParamInfo<AxisCase>& info) { return info.param.scenario; });
 
 // The uninstaller's window, built by hand as its layout describes it (labels and buttons as plain
 // controls), inside the 408 x 238 window whose 4-pixel shadow margin the host keeps free.

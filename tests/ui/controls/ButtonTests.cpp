@@ -283,6 +283,25 @@ TEST(ButtonAttributes, DefaultsClassAndColours) {
   button->DeleteSelf();
 }
 
+// The label's and the button's colours read as the control base's "bordercolor" does.
+TEST(ButtonAttributes, ColoursReadLikeTheControlBase) {
+  const struct {
+    const wchar_t* value;
+    DWORD expected;
+  } cases[] = {{L"#0xff112233", 0xFF112233u}, {L"0X00ff0000", 0x00FF0000u}, {L"0x", 0u},
+               {L"#zz", 0u},                  {L" #ff", 0u},               {L"##1", 0u}};
+  CButtonUI* button = Make<CButtonUI>();
+  for (const auto& c : cases) {
+    for (const wchar_t* name : {L"hotbkcolor", L"textcolor1", L"bordercolor"}) {
+      button->SetAttribute(name, c.value);
+    }
+    EXPECT_EQ(c.expected, button->HotBackgroundColor()) << testing::PrintToString(std::wstring(c.value));
+    EXPECT_EQ(c.expected, button->TextColor1()) << testing::PrintToString(std::wstring(c.value));
+    EXPECT_EQ(c.expected, button->BorderColor()) << testing::PrintToString(std::wstring(c.value));
+  }
+  button->DeleteSelf();
+}
+
 class ButtonPaint : public CanvasTest {
 protected:
   void TearDown() override {

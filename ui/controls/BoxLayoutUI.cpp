@@ -1,45 +1,48 @@
-#include "ui/controls/VerticalLayoutUI.h"
+#include "ui/controls/BoxLayoutUI.h"
 
-#include <stdlib.h>
 #include <wchar.h>
 
-#include "ui/controls/BoxLayout.h"
+#include "ui/controls/AttributeValues.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"
 
 namespace SkinUI {
 
-CVerticalLayoutUI::CVerticalLayoutUI()
-    : separatorSize(0), separatorState(0), lastMousePoint{0, 0}, separatorImmediate(false) {}
+CBoxLayoutUI::CBoxLayoutUI(BoxAxis boxAxis)
+    : separatorSize(0), separatorState(0), lastMousePoint{0, 0}, separatorImmediate(false), axis(boxAxis) {}
 
-CVerticalLayoutUI::~CVerticalLayoutUI() {}
+CBoxLayoutUI::~CBoxLayoutUI() {}
 
-const wchar_t* CVerticalLayoutUI::ControlClass() const {
-  return L"VerticalLayout";
+const wchar_t* CBoxLayoutUI::LayoutName() const {
+  return axis == BoxAxis::Vertical ? L"VerticalLayout" : L"HorizontalLayout";
 }
 
-void* CVerticalLayoutUI::FindInterface(const wchar_t* interfaceName) {
-  if (interfaceName != nullptr && wcscmp(interfaceName, L"VerticalLayout") == 0) {
+const wchar_t* CBoxLayoutUI::ControlClass() const {
+  return LayoutName();
+}
+
+void* CBoxLayoutUI::FindInterface(const wchar_t* interfaceName) {
+  if (interfaceName != nullptr && wcscmp(interfaceName, LayoutName()) == 0) {
     return this;
   }
   return CContainerUI::FindInterface(interfaceName);
 }
 
-UINT CVerticalLayoutUI::ControlFlags() const {
+UINT CBoxLayoutUI::ControlFlags() const {
   return IsEnabled() && separatorSize != 0 ? static_cast<UINT>(ControlFlagSetCursor) : 0u;
 }
 
-void CVerticalLayoutUI::SetAttribute(const wchar_t* attr, const wchar_t* value) {
-  if (wcscmp(attr, L"sepheight") == 0) {
-    SetSeparatorSize(static_cast<int>(wcstol(value, nullptr, 10)));
+void CBoxLayoutUI::SetAttribute(const wchar_t* attr, const wchar_t* value) {
+  if (wcscmp(attr, axis == BoxAxis::Vertical ? L"sepheight" : L"sepwidth") == 0) {
+    SetSeparatorSize(ParseDecimal(value));
   } else if (wcscmp(attr, L"sepimm") == 0) {
-    SetSeparatorImmediate(wcscmp(value, L"true") == 0);
+    SetSeparatorImmediate(IsTrue(value));
   } else {
     CContainerUI::SetAttribute(attr, value);
   }
 }
 
-void CVerticalLayoutUI::SetSeparatorImmediate(bool immediate) {
+void CBoxLayoutUI::SetSeparatorImmediate(bool immediate) {
   if (separatorImmediate == immediate) {
     return;
   }
@@ -49,19 +52,20 @@ void CVerticalLayoutUI::SetSeparatorImmediate(bool immediate) {
   separatorImmediate = immediate;
 }
 
-CUIRect CVerticalLayoutUI::SeparatorRect(bool useNew) const {
+CUIRect CBoxLayoutUI::SeparatorRect(bool useNew) const {
   const RECT& r = useNew && IsDragging() ? dragRect : itemRect;
-  return BoxSeparatorRect(BoxAxis::Vertical, r, separatorSize);
+  return BoxSeparatorRect(axis, r, separatorSize);
 }
 
-void CVerticalLayoutUI::SetItemRect(const CUIRect& rect, bool invalidate) {
+void CBoxLayoutUI::SetItemRect(const CUIRect& rect, bool invalidate) {
   ResetScrollForResize(rect);
   CControlUI::SetItemRect(rect, invalidate);
-  LayoutBoxChildren(*this, BoxAxis::Vertical);
+  LayoutBoxChildren(*this, axis);
 }
 
-void CVerticalLayoutUI::ProcessEvent(UIEvent& event) {
+void CBoxLayoutUI::ProcessEvent(UIEvent& event) {
   if (separatorSize != 0) {
+    const bool vertical = axis == BoxAxis::Vertical;
     if (event.kind == UIEventKind::ButtonDown && IsEnabled()) {
       const CUIRect band = SeparatorRect(false);
       if (PtInRect(&band, event.mousePoint)) {
@@ -84,13 +88,18 @@ void CVerticalLayoutUI::ProcessEvent(UIEvent& event) {
       return;
     }
     if (event.kind == UIEventKind::MouseMove && IsDragging()) {
-      const int delta = event.mousePoint.y - lastMousePoint.y;
+      const int delta = vertical ? event.mousePoint.y - lastMousePoint.y : event.mousePoint.x - lastMousePoint.x;
       lastMousePoint = event.mousePoint;
       CUIRect dirty = SeparatorRect(true);
       CUIRect moved = dragRect;
-      if (DragBoxSeparator(BoxAxis::Vertical, separatorSize, event.mousePoint, delta, MinHeight(), MaxHeight(), moved)) {
+      if (DragBoxSeparator(axis, separatorSize, event.mousePoint, delta, vertical ? MinHeight() : MinWidth(),
+                           vertical ? MaxHeight() : MaxWidth(), moved)) {
         dragRect = moved;
-        fixedSize.cy = dragRect.bottom - dragRect.top;
+        if (vertical) {
+          fixedSize.cy = dragRect.bottom - dragRect.top;
+        } else {
+          fixedSize.cx = dragRect.right - dragRect.left;
+        }
         if (separatorImmediate) {
           itemRect = dragRect;
           RequestParentLayout();
@@ -107,7 +116,7 @@ void CVerticalLayoutUI::ProcessEvent(UIEvent& event) {
     if (event.kind == UIEventKind::SetCursor && IsEnabled()) {
       const CUIRect band = SeparatorRect(false);
       if (PtInRect(&band, event.mousePoint)) {
-        ::SetCursor(LoadCursorW(nullptr, IDC_SIZENS));
+        ::SetCursor(LoadCursorW(nullptr, vertical ? IDC_SIZENS : IDC_SIZEWE));
         return;
       }
     }
@@ -115,7 +124,7 @@ void CVerticalLayoutUI::ProcessEvent(UIEvent& event) {
   CContainerUI::ProcessEvent(event);
 }
 
-bool CVerticalLayoutUI::PostPaint(HDC hdc, const RECT& paintRect) {
+bool CBoxLayoutUI::PostPaint(HDC hdc, const RECT& paintRect) {
   if (IsDragging() && !separatorImmediate) {
     // Preview of the new separator position.
     CRenderer::DrawColor(hdc, SeparatorRect(true), 0xAA000000);
