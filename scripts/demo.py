@@ -23,12 +23,7 @@ def say(text):
 
 def main():
     run_dir, target_dir, screens = sys.argv[1:4]
-    display_env = os.path.join(run_dir, "display.env")
-    if os.path.exists(display_env):
-        with open(display_env) as f:
-            for line in f:
-                if line.startswith("export DISPLAY="):
-                    os.environ["DISPLAY"] = line.split("=", 1)[1].strip().strip("'\"")
+    qvdesktop.use_display_of_run(run_dir)
     os.makedirs(screens, exist_ok=True)
     reaper = qvstage.Reaper()
     prefix = qvstage.Prefix(run_dir, target_dir)

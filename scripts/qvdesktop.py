@@ -10,6 +10,16 @@ import subprocess
 import zlib
 
 
+def use_display_of_run(run_dir):
+    """Points DISPLAY at the Xvfb the run started itself, if it started one."""
+    display_env = os.path.join(run_dir, "display.env")
+    if os.path.exists(display_env):
+        with open(display_env) as f:
+            for line in f:
+                if line.startswith("export DISPLAY="):
+                    os.environ["DISPLAY"] = line.split("=", 1)[1].strip().strip("'\"")
+
+
 def _xdotool(*args):
     result = subprocess.run(["xdotool", *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     return result.stdout.decode("utf-8", "replace").split()

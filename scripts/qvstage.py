@@ -362,12 +362,9 @@ class Installation:
                 states.append("running (%d)" % n if n else "-")
         return states
 
-    def state(self, label):
-        """One item's state, by its label (leading spaces left out)."""
-        for (name, _, _), state in zip(self.items, self.snapshot()):
-            if name.strip() == label:
-                return state
-        raise KeyError(label)
+    def states(self):
+        """The snapshot by item label (leading spaces left out)."""
+        return dict(zip([name.strip() for name, _, _ in self.items], self.snapshot()))
 
 
 def table(items, before, after, extra=()):

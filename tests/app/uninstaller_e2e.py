@@ -123,12 +123,7 @@ def setUpModule():
     run_dir = os.environ.get("QV_RUN_DIR")
     if not run_dir or not TARGET_DIR:
         raise unittest.SkipTest("needs QV_RUN_DIR and the target's build folder")
-    display_env = os.path.join(run_dir, "display.env")
-    if os.path.exists(display_env):   # the run's own Xvfb, when it started one
-        with open(display_env) as f:
-            for line in f:
-                if line.startswith("export DISPLAY="):
-                    os.environ["DISPLAY"] = line.split("=", 1)[1].strip().strip("'\"")
+    qvdesktop.use_display_of_run(run_dir)
     SCREENS = os.path.join(TARGET_DIR, "tests", "app", "screens")
     os.makedirs(SCREENS, exist_ok=True)
     prefix = qvstage.Prefix(run_dir, TARGET_DIR)
@@ -155,7 +150,7 @@ class UninstallerEndToEnd(unittest.TestCase):
 
     def stage(self, **options):
         installation.stage(self.uninstaller_exe, **options)
-        return dict(zip([name.strip() for name, _, _ in installation.items], installation.snapshot()))
+        return installation.states()
 
     def start_until_confirmation(self, lc_all=None, **stage_options):
         """Stages, starts the installed uninstaller and waits for its confirmation; returns the
@@ -167,7 +162,7 @@ class UninstallerEndToEnd(unittest.TestCase):
         return before, run
 
     def state(self):
-        return dict(zip([name.strip() for name, _, _ in installation.items], installation.snapshot()))
+        return installation.states()
 
     def shot(self, window, name):
         image = window.screenshot()

@@ -6,18 +6,14 @@
 #include <string>
 
 #include "tests/ui/core/UiTestFiles.h"
+#include "tests/ui/core/XmlErrorText.h"
 #include "ui/core/XmlDocument.h"
 
 using SkinUI::CXmlDocument;
 using SkinUI::CXmlNode;
+using xmltest::Message;
 
 namespace {
-
-std::wstring Message(const CXmlDocument& doc) {
-  wchar_t buffer[100] = {};
-  doc.GetLastErrorMessage(buffer, 99);
-  return buffer;
-}
 
 // Walks every element and attribute of a loaded document; returns the element count.
 int Walk(CXmlNode node) {

@@ -4,26 +4,17 @@
 
 #include "tests/ui/core/UiTestFiles.h"
 #include "ui/core/PaintHost.h"
+#include "tests/ui/core/XmlErrorText.h"
 #include "ui/core/XmlDocument.h"
 
 using SkinUI::CPaintHost;
 using SkinUI::CXmlDocument;
 using SkinUI::CXmlNode;
+using xmltest::Message;
+using xmltest::Location;
 using SkinUI::XmlEncoding;
 
 namespace {
-
-std::wstring Message(const CXmlDocument& doc) {
-  wchar_t buffer[100] = {};
-  doc.GetLastErrorMessage(buffer, 99);
-  return buffer;
-}
-
-std::wstring Location(const CXmlDocument& doc) {
-  wchar_t buffer[100] = {};
-  doc.GetLastErrorLocation(buffer, 99);
-  return buffer;
-}
 
 const BYTE* Bytes(const std::string& s) {
   return reinterpret_cast<const BYTE*>(s.data());

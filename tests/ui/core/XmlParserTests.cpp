@@ -5,24 +5,15 @@
 
 #include <string>
 
+#include "tests/ui/core/XmlErrorText.h"
 #include "ui/core/XmlDocument.h"
 
 using SkinUI::CXmlDocument;
 using SkinUI::CXmlNode;
+using xmltest::Message;
+using xmltest::Location;
 
 namespace {
-
-std::wstring Message(const CXmlDocument& doc) {
-  wchar_t buffer[100] = {};
-  doc.GetLastErrorMessage(buffer, 99);
-  return buffer;
-}
-
-std::wstring Location(const CXmlDocument& doc) {
-  wchar_t buffer[100] = {};
-  doc.GetLastErrorLocation(buffer, 99);
-  return buffer;
-}
 
 std::wstring Str(const wchar_t* text) {
   return text == nullptr ? L"(null)" : text;
