@@ -194,7 +194,7 @@ void CMainWnd::TakeBarStep(BarStep step, int width) {
       KillTimer(Handle(), kProgressTimerId);
       break;
     case BarStep::Widen:
-      progressBar->SetFixedWidth(width + kBarStep);
+      if (progressBar) progressBar->SetFixedWidth(width + kBarStep);
       break;
     case BarStep::Finish:
       barRunning = false;

@@ -40,8 +40,8 @@ DWORD CWndThread::Start(ThreadFunction function, DWORD argument) {
 }
 
 size_t CWndThread::StopAll() {
-  // On the heap and let go only when every thread ended by itself: freeing the entries after a
-  // TerminateThread could wait for ever on a heap lock the dead thread held.
+  // Freed only when every thread ended by itself: after a TerminateThread, freeing could wait for
+  // ever on a heap lock the dead thread held, and the process is about to end anyway.
   auto* taken = new std::map<DWORD, ThreadEntry>;
   {
     LockGuard guard(lock);

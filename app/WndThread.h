@@ -20,7 +20,7 @@ class CWndThread {
   // forgets them all. Returns how many it had to terminate. A terminated thread may have held a
   // lock of the heap or the loader: after a non-zero result nothing that takes such a lock is
   // safe any more, and the caller should end the process without teardown.
-  size_t StopAll();
+  [[nodiscard]] size_t StopAll();
   // Threads started and not yet ended or stopped.
   size_t Count() const;
 

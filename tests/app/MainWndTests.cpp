@@ -63,6 +63,8 @@ class ProgressBar : public ::testing::Test {
     if (!window_) return;
     DestroyWindow(window_->Handle());
     window_.reset();
+    // Other tests of this program register a window class of that name themselves.
+    UnregisterClassW(L"CMainWnd", GetModuleHandleW(nullptr));
   }
 
   HWND Window() const { return window_->Handle(); }
@@ -260,7 +262,7 @@ TEST_F(MainWindowEnding, ShownHaltedWindowWaitsForTheUserAfterTheWorkerHasFinish
   const auto run = testsupport::RunProcess(L"\"" + probe + L"\" finish-visible", 30000);
   ASSERT_TRUE(run.started);
   EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitCode, 0u) << "6: the window closed by itself";
+  EXPECT_EQ(run.exitCode, 0u) << "exit code 6: the window closed by itself";
 }
 
 // The stop's last resort: a worker still running 3 s after the window went, terminated while it
@@ -285,7 +287,7 @@ TEST_F(MainWindowEnding, WorkerTerminatedInsideAHeapCallEndsTheProcessWithoutTea
     std::printf("[ measured ] %s: the probe ended after %lu ms\n", c.mode, run.elapsedMs);
     ASSERT_TRUE(run.started);
     EXPECT_FALSE(run.timedOut) << "the teardown waited for a lock the terminated worker held";
-    EXPECT_EQ(run.exitCode, 0u) << "9: the process went on after terminating its worker";
+    EXPECT_EQ(run.exitCode, 0u) << "exit code 9: the process went on after terminating its worker";
     EXPECT_EQ(WaitForSingleObject(hidden, 0), WAIT_OBJECT_0) << "the window was still shown during the wait";
     CloseHandle(hidden);
   }
