@@ -30,7 +30,13 @@ CMainWnd::CMainWnd() {
 }
 
 CMainWnd::~CMainWnd() {
-  thread.StopAll();
+  // Nobody should see a window that cannot answer while the worker is awaited.
+  if (IsWindow(Handle())) ShowWindow(Handle(), SW_HIDE);
+  if (thread.StopAll() > 0) {
+    // The terminated worker may have died holding the heap's or the loader's lock; the teardown
+    // from here on (members, runtime, DLL detach) takes such locks and could wait for ever.
+    TerminateProcess(GetCurrentProcess(), 0);
+  }
   g_mainWnd = nullptr;
 }
 
@@ -51,6 +57,7 @@ LRESULT CMainWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOMMAND: result = OnSystemCommand(msg, wParam, lParam, handled); break;
     case WM_TIMER: OnProgressTimer(wParam, lParam, handled); break;
     case WM_UNINSTALL_FINISHED: SelfDeleteAndClose(); break;
+    case WM_UNINSTALL_STEP_DONE: OnWorkerStepDone(); break;
     default: handled = false; break;
   }
   if (handled) return result;
@@ -101,7 +108,7 @@ LRESULT CMainWnd::OnResized(UINT, WPARAM, LPARAM, bool& handled) {
     window.bottom++;
     // The region belongs to the window once set.
     HRGN region = CreateRoundRectRgn(window.left, window.top, window.right, window.bottom, corner.cx, corner.cy);
-    SetWindowRgn(Handle(), region, TRUE);
+    if (region && !SetWindowRgn(Handle(), region, TRUE)) DeleteObject(region);
   }
   handled = false;
   return 0;
@@ -111,8 +118,11 @@ LRESULT CMainWnd::OnSystemCommand(UINT msg, WPARAM wParam, LPARAM lParam, bool& 
   handled = true;
   switch (wParam & 0xFFF0) {
     case SC_CLOSE:
-      // Closing only hides the window: the uninstall goes on and ends the process itself.
+      // Closing hides the window: the uninstall goes on and ends the program itself. Once the
+      // worker is done nothing would (a bar halted at a gate waits for the close button), so the
+      // hidden window ends it now.
       Show(false, true);
+      if (progress.finished == 1) SelfDeleteAndClose();
       return 0;
     case SC_KEYMENU:
       return 0;
@@ -142,12 +152,17 @@ void CMainWnd::StartUninstall() {
     if (CControlUI* title = paintHost.ControlByName(L"title_lab")) title->SetText(kTitleZh);
     if (CControlUI* status = paintHost.ControlByName(L"status_lab")) status->SetText(kStatusZh);
   }
+  StartProgress();
+  thread.Start(UninstallWorker, 0);
+}
+
+void CMainWnd::StartProgress() {
   progressBar = paintHost.ControlByName(L"pro_unins_lab");
   percentLabel = paintHost.ControlByName(L"unins_percent_lab");
   progress.locationStepDone = 0;
   progress.shortcutStepDone = 0;
+  barRunning = true;
   SetTimer(Handle(), kProgressTimerId, kProgressTimerPeriodMs, nullptr);
-  thread.Start(UninstallWorker, 0);
 }
 
 void CMainWnd::OnProgressTimer(WPARAM timerId, LPARAM, bool& handled) {
@@ -162,21 +177,50 @@ void CMainWnd::OnProgressTimer(WPARAM timerId, LPARAM, bool& handled) {
     swprintf(text, 16, L"%d%%", width * 100 / kFullBar);
     percentLabel->SetText(text);
   }
-  if (width > kFirstGate && progress.locationStepDone == 0) {
-    KillTimer(Handle(), kProgressTimerId);
-  } else if (width > kSecondGate && progress.shortcutStepDone == 0) {
-    KillTimer(Handle(), kProgressTimerId);
-  } else if (width < kFullBar) {
-    progressBar->SetFixedWidth(width + kBarStep);
-  } else if (progress.finished == 1) {
-    PostMessageW(Handle(), WM_UNINSTALL_FINISHED, 0, 0);
-    KillTimer(Handle(), kProgressTimerId);
-  } else if (progressBar) {
-    progressBar->SetFixedWidth(kFullBar);
+  TakeBarStep(NextBarStep(width, progress.locationStepDone, progress.shortcutStepDone, progress.finished), width);
+}
+
+CMainWnd::BarStep CMainWnd::NextBarStep(int width, BYTE locationStepDone, BYTE shortcutStepDone,
+                                        BYTE finished) {
+  if (width > kFirstGate && locationStepDone == 0) return BarStep::Halt;
+  if (width > kSecondGate && shortcutStepDone == 0) return BarStep::Halt;
+  if (width < kFullBar) return BarStep::Widen;
+  return finished == 1 ? BarStep::Finish : BarStep::WaitFull;
+}
+
+void CMainWnd::TakeBarStep(BarStep step, int width) {
+  switch (step) {
+    case BarStep::Halt:
+      KillTimer(Handle(), kProgressTimerId);
+      break;
+    case BarStep::Widen:
+      if (progressBar) progressBar->SetFixedWidth(width + kBarStep);
+      break;
+    case BarStep::Finish:
+      barRunning = false;
+      PostMessageW(Handle(), WM_UNINSTALL_FINISHED, 0, 0);
+      KillTimer(Handle(), kProgressTimerId);
+      break;
+    case BarStep::WaitFull:
+      if (progressBar) progressBar->SetFixedWidth(kFullBar);
+      break;
   }
 }
 
+// The worker wrote a flag. Restarting the timer here, on the thread that also runs the tick,
+// means a tick that saw the old flag and halts the bar always comes before the restart.
+void CMainWnd::OnWorkerStepDone() {
+  if (barRunning && !closing) {
+    KillTimer(Handle(), kProgressTimerId);
+    SetTimer(Handle(), kProgressTimerId, kProgressTimerPeriodMs, nullptr);
+  }
+  if (progress.finished == 1 && !IsWindowVisible(Handle())) SelfDeleteAndClose();
+}
+
 void CMainWnd::SelfDeleteAndClose() {
+  // The finish message, the close button and a hidden finished window may all ask; once is enough.
+  if (closing) return;
+  closing = true;
   ScheduleSelfDelete();
   Show(false, true);
   PostClose(0);

@@ -14,10 +14,15 @@ class CControlUI;
 // Posted to the main window when the bar is full and the worker has finished.
 constexpr UINT WM_UNINSTALL_FINISHED = WM_USER + 1004;
 
+// Tests reach the private parts of the window through this class; it is defined once, in the
+// tests' support code.
+class MainWndTestAccess;
+
 // The uninstaller's only window: the skinned progress window drawn from "main.xml". It asks for
 // confirmation once the tree is ready, runs the uninstall worker, animates the bar and closes
 // itself at the end. Lives on the stack of UninstallerMain; owns its paint host (and through it
-// the control tree) and its worker thread registry.
+// the control tree) and its worker thread registry. The progress timer is killed and started on
+// the window's own thread only; the worker reports through WM_UNINSTALL_STEP_DONE.
 class CMainWnd : public SkinUI::CWindowWnd, public SkinUI::INotifyUI, public IUninstallWindowUI {
 public:
   CMainWnd();
@@ -44,11 +49,25 @@ public:
   static constexpr int kSecondGate = 312;
 
 private:
+  friend class MainWndTestAccess;
+
+  // What one tick does with the bar, decided from its width and the flags as read at that tick.
+  enum class BarStep {
+    Widen,     // 3 pixels more
+    Halt,      // at a gate whose flag is 0: the timer is killed until the worker reports
+    Finish,    // full and finished: the finish message is posted and the timer killed
+    WaitFull,  // full, the worker not yet finished: keep ticking
+  };
+
   LRESULT OnCreateWindow();
   LRESULT OnHitTest(LPARAM lParam);
   LRESULT OnSystemCommand(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
   void OnProgressTimer(WPARAM timerId, LPARAM lParam, bool& handled);
+  static BarStep NextBarStep(int width, BYTE locationStepDone, BYTE shortcutStepDone, BYTE finished);
+  void TakeBarStep(BarStep step, int width);
+  void OnWorkerStepDone();
   void StartUninstall();
+  void StartProgress();
   void SelfDeleteAndClose();
 
   SkinUI::CPaintHost paintHost;
@@ -56,4 +75,6 @@ private:
   SkinUI::CControlUI* progressBar = nullptr;   // not owned: part of paintHost's tree
   SkinUI::CControlUI* percentLabel = nullptr;  // not owned
   UninstallProgress progress;
+  bool barRunning = false;  // from the start of the uninstall until the finish message is posted
+  bool closing = false;     // SelfDeleteAndClose has run
 };

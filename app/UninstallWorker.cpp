@@ -11,14 +11,11 @@ namespace {
 
 constexpr const wchar_t* kClientProcesses[] = {L"Quorvex.exe", L"QuorvexCore.exe", L"transport.exe"};
 
-// Lets a bar halted at a gate move on; a running bar just continues.
-void RestartProgressTimer(HWND window) {
-  if (!window) return;
-  KillTimer(window, kProgressTimerId);
-  SetTimer(window, kProgressTimerId, kProgressTimerPeriodMs, nullptr);
-}
-
 }  // namespace
+
+void ReportStepDone(HWND window) {
+  if (window) PostMessageW(window, WM_UNINSTALL_STEP_DONE, 0, 0);
+}
 
 void UninstallWorker(DWORD /*argument*/) {
   IUninstallWindowUI* const mainWnd = g_mainWnd;
@@ -34,10 +31,11 @@ void UninstallWorker(DWORD /*argument*/) {
   ResetSystemProxy();
 
   if (g_mainWnd) g_mainWnd->Progress().locationStepDone = RemoveInstallLocation() ? 1 : 0;
-  RestartProgressTimer(window);
+  ReportStepDone(window);
   if (g_mainWnd) g_mainWnd->Progress().shortcutStepDone = RemoveDisplayShortcut() ? 1 : 0;
-  RestartProgressTimer(window);
+  ReportStepDone(window);
   if (g_mainWnd) g_mainWnd->Progress().registryStepResult = RemoveRegistryKeys() ? 1 : 0;
   RemoveStartMenuEntries();
   if (g_mainWnd) g_mainWnd->Progress().finished = 1;
+  ReportStepDone(window);
 }

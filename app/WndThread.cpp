@@ -39,19 +39,25 @@ DWORD CWndThread::Start(ThreadFunction function, DWORD argument) {
   return id;
 }
 
-void CWndThread::StopAll() {
-  std::map<DWORD, ThreadEntry> taken;
+size_t CWndThread::StopAll() {
+  // Freed only when every thread ended by itself: after a TerminateThread, freeing could wait for
+  // ever on a heap lock the dead thread held, and the process is about to end anyway.
+  auto* taken = new std::map<DWORD, ThreadEntry>;
   {
     LockGuard guard(lock);
-    taken.swap(threads);
+    taken->swap(threads);
   }
   // Outside the lock: a thread ending meanwhile must be able to look for its entry.
-  for (auto& [id, entry] : taken) {
+  size_t terminated = 0;
+  for (auto& [id, entry] : *taken) {
     if (WaitForSingleObject(entry.handle, kStopWaitMs) != WAIT_OBJECT_0) {
       TerminateThread(entry.handle, 0);
+      ++terminated;
     }
     CloseHandle(entry.handle);
   }
+  if (terminated == 0) delete taken;
+  return terminated;
 }
 
 size_t CWndThread::Count() const {

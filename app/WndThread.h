@@ -17,8 +17,10 @@ class CWndThread {
   // Runs function(argument) on a new thread; returns its id, or 0 when no thread could be made.
   DWORD Start(ThreadFunction function, DWORD argument);
   // Waits up to 3000 ms for each registered thread, terminates those still running, and
-  // forgets them all.
-  void StopAll();
+  // forgets them all. Returns how many it had to terminate. A terminated thread may have held a
+  // lock of the heap or the loader: after a non-zero result nothing that takes such a lock is
+  // safe any more, and the caller should end the process without teardown.
+  [[nodiscard]] size_t StopAll();
   // Threads started and not yet ended or stopped.
   size_t Count() const;
 

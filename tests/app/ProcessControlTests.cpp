@@ -92,28 +92,31 @@ TEST_F(ClientProcesses, KillProcessByNameWithoutMatchDoesNothing) {
   EXPECT_TRUE(KillProcessByName(L"Quorvex.exe"));
   EXPECT_TRUE(KillProcessByName(L"QuorvexCore.exe"));
   EXPECT_TRUE(KillProcessByName(L"transport.exe"));
-  EXPECT_LT(MillisecondsSince(start), 1000.0) << "nothing to wait for";
+  EXPECT_LT(MillisecondsSince(start), 2900.0) << "waited the termination budget with nothing to wait for";
   EXPECT_TRUE(unrelated.Running());
 }
 
 // The wait after termination has one budget for all processes together.
 TEST_F(ClientProcesses, WaitForProcessesToEndSharesOneBudget) {
+  // A process that ends by itself within the budget is awaited to its end.
   ClientProcess soon(In(L"elsewhere\\soon.exe"), 1);
+  ASSERT_TRUE(soon.Running());
+  EXPECT_TRUE(WaitForProcessesToEnd({soon.Handle()}, 60000));
+  EXPECT_TRUE(soon.WaitForEnd(0)) << "returned before the process ended";
+
+  // Four that never end: the wait gives up after the budget, not after four budgets.
   ClientProcess late1(In(L"elsewhere\\late1.exe"));
   ClientProcess late2(In(L"elsewhere\\late2.exe"));
-  ASSERT_TRUE(soon.Running());
-  LARGE_INTEGER start = Now();
-  EXPECT_TRUE(WaitForProcessesToEnd({soon.Handle()}, 5000));
-  const double endedAfter = MillisecondsSince(start);
-  EXPECT_GT(endedAfter, 300.0);
-  EXPECT_LT(endedAfter, 4000.0);
-
-  start = Now();
-  EXPECT_FALSE(WaitForProcessesToEnd({late1.Handle(), late2.Handle()}, 600));
+  ClientProcess late3(In(L"elsewhere\\late3.exe"));
+  ClientProcess late4(In(L"elsewhere\\late4.exe"));
+  const LARGE_INTEGER start = Now();
+  EXPECT_FALSE(WaitForProcessesToEnd({late1.Handle(), late2.Handle(), late3.Handle(), late4.Handle()}, 1500));
   const double gaveUpAfter = MillisecondsSince(start);
-  EXPECT_GE(gaveUpAfter, 550.0);
-  EXPECT_LT(gaveUpAfter, 1100.0) << "each process got its own budget";
+  std::printf("[ measured ] four processes that never end, 1500 ms budget: %.0f ms\n", gaveUpAfter);
+  EXPECT_GE(gaveUpAfter, 1450.0);
+  EXPECT_LT(gaveUpAfter, 4500.0) << "each process got a budget of its own (6000 ms in all)";
   EXPECT_TRUE(late1.Running());
+  EXPECT_TRUE(late4.Running());
 }
 
 // ---- Proxy

@@ -1,5 +1,5 @@
-// The whole uninstall on a staged client installation: a real window whose progress timer the
-// worker restarts, real client processes, a real core listener, the prefix's registry and files.
+// The whole uninstall on a staged client installation: a real window that the worker reports to,
+// real client processes, a real core listener, the prefix's registry and files.
 #include <winsock2.h>
 #include <windows.h>
 #include <shlobj.h>
@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/RegistrySteps.h"
 #include "app/UninstallProgress.h"
@@ -24,8 +25,7 @@ namespace {
 constexpr wchar_t kInternetSettings[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 
 // Stands in for the main window: a hidden window on the test's thread that owns the progress
-// flags. Its tick kills the progress timer, as the bar does at a gate, so every tick it sees
-// comes from a restart by the worker.
+// flags and records the worker's reports, with the flags as they were when each arrived.
 class TestProgressWindow : public IUninstallWindowUI {
  public:
   TestProgressWindow() {
@@ -45,34 +45,39 @@ class TestProgressWindow : public IUninstallWindowUI {
   HWND ProgressWindow() const override { return window_; }
   UninstallProgress& Progress() override { return progress_; }
 
-  // Runs the window's messages until `finished` is set (and a little longer), or the time-out.
-  bool PumpUntilFinished(DWORD timeoutMs) {
+  struct Report {
+    BYTE locationStepDone, shortcutStepDone, finished;
+  };
+
+  // Runs the window's messages until the worker's report after its last step has arrived (the
+  // reports come in the order posted, so every earlier one is in), or false after boundMs.
+  bool PumpUntilLastReport(DWORD boundMs) {
     const DWORD start = GetTickCount();
-    while (!progress_.finished && GetTickCount() - start < timeoutMs) Pump(10);
-    Pump(200);
-    return progress_.finished == 1;
-  }
-  void Pump(DWORD forMs) {
-    const DWORD start = GetTickCount();
-    do {
+    while (reports.empty() || !reports.back().finished) {
+      if (GetTickCount() - start > boundMs) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
       MSG msg;
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
       }
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    } while (GetTickCount() - start < forMs);
+    }
+    return true;
   }
 
-  int ticks = 0;
-  BYTE locationFlagAtFirstTick = 0xFF;
+  std::vector<Report> reports;
+  int ticks = 0;  // progress timer ticks: the worker must leave the timer alone
 
  private:
   static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<TestProgressWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self && message == WM_UNINSTALL_STEP_DONE) {
+      const UninstallProgress& p = self->progress_;
+      self->reports.push_back(Report{p.locationStepDone, p.shortcutStepDone, p.finished});
+      return 0;
+    }
     if (self && message == WM_TIMER && wParam == kProgressTimerId) {
-      if (self->ticks++ == 0) self->locationFlagAtFirstTick = self->progress_.locationStepDone;
-      KillTimer(window, kProgressTimerId);
+      ++self->ticks;
       return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -181,13 +186,13 @@ TEST_F(UninstallWorkerTest, RemovesAFullInstallationInTheFixedOrder) {
 
   TestProgressWindow window;
   ASSERT_NE(window.ProgressWindow(), nullptr);
-  // A long-period timer the worker must replace with its 10 ms one.
+  // A timer that never ticks by itself: a tick would mean the worker restarted it.
   SetTimer(window.ProgressWindow(), kProgressTimerId, 3600 * 1000, nullptr);
   g_mainWnd = &window;
   CWndThread threads;
   ASSERT_NE(threads.Start(&UninstallWorker, 0), 0u);
-  ASSERT_TRUE(window.PumpUntilFinished(30000));
-  threads.StopAll();
+  ASSERT_TRUE(window.PumpUntilLastReport(60000));
+  EXPECT_EQ(threads.StopAll(), 0u);
   g_mainWnd = nullptr;
 
   ASSERT_TRUE(core.WaitForConnectionEnd(5000));
@@ -214,11 +219,15 @@ TEST_F(UninstallWorkerTest, RemovesAFullInstallationInTheFixedOrder) {
   EXPECT_EQ(flags.shortcutStepDone, 1);
   EXPECT_EQ(flags.registryStepResult, 1);
   EXPECT_EQ(flags.finished, 1);
-  // Every tick is a restart by the worker (the tick kills the timer): at most one per restart,
-  // and the first gate's flag was written before the first restart.
-  EXPECT_GE(window.ticks, 1);
-  EXPECT_LE(window.ticks, 2);
-  EXPECT_EQ(window.locationFlagAtFirstTick, 1);
+  // One report after each gate's step and one at the end, each after its flag was written.
+  ASSERT_EQ(window.reports.size(), 3u);
+  EXPECT_EQ(window.reports[0].locationStepDone, 1);
+  EXPECT_EQ(window.reports[0].finished, 0);
+  EXPECT_EQ(window.reports[1].shortcutStepDone, 1);
+  EXPECT_EQ(window.reports[1].finished, 0);
+  EXPECT_EQ(window.reports[2].finished, 1);
+  EXPECT_EQ(window.ticks, 0) << "the worker restarted the window's timer from its own thread";
+  EXPECT_TRUE(KillTimer(window.ProgressWindow(), kProgressTimerId)) << "the worker killed the window's timer";
 }
 
 TEST_F(UninstallWorkerTest, WithoutUninstallStringTheLaterStepsStillRun) {
@@ -227,8 +236,8 @@ TEST_F(UninstallWorkerTest, WithoutUninstallStringTheLaterStepsStillRun) {
   g_mainWnd = &window;
   CWndThread threads;
   ASSERT_NE(threads.Start(&UninstallWorker, 0), 0u);
-  ASSERT_TRUE(window.PumpUntilFinished(30000));
-  threads.StopAll();
+  ASSERT_TRUE(window.PumpUntilLastReport(60000));
+  EXPECT_EQ(threads.StopAll(), 0u);
   g_mainWnd = nullptr;
 
   UninstallProgress& flags = window.Progress();
@@ -242,7 +251,10 @@ TEST_F(UninstallWorkerTest, WithoutUninstallStringTheLaterStepsStillRun) {
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
   EXPECT_FALSE(Exists(startMenuDir_));
   EXPECT_FALSE(AnyClientProcessRunning());
-  EXPECT_GE(window.ticks, 1) << "the timer is restarted whether or not the step succeeded";
+  // Reported whether or not the step succeeded: the bar halted at the gate hears of it.
+  ASSERT_EQ(window.reports.size(), 3u);
+  EXPECT_EQ(window.reports[0].locationStepDone, 0);
+  EXPECT_EQ(window.reports[2].finished, 1);
 }
 
 // Once the window is gone the worker skips every step it would report, but not the others.
@@ -264,24 +276,31 @@ TEST_F(UninstallWorkerTest, WithoutMainWindowOnlyTheUnreportedStepsRun) {
   EXPECT_FALSE(Exists(startMenuDir_));
 }
 
-// The window closes while the core is still being waited for: StopAll waits, the worker ends
-// within the wait and removes its own entry.
+// The window closes while the worker still waits for the core: StopAll waits, the worker ends
+// within the wait, finishes its steps and removes its own entry. The core answers only once
+// StopAll has taken the entries, so the order does not depend on the machine's speed.
 TEST_F(UninstallWorkerTest, WorkerEndingDuringStopAllFinishesItsSteps) {
   StageInstallation(true);
-  CoreListener core(CoreListener::Reply::Answer, [] { Sleep(1000); });
+  CWndThread threads;
+  HANDLE requestIn = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> stopBegunAtAnswer{false};
+  CoreListener core(CoreListener::Reply::Answer, [&] {
+    SetEvent(requestIn);
+    const DWORD start = GetTickCount();
+    while (threads.Count() != 0 && GetTickCount() - start < 30000) Sleep(5);
+    stopBegunAtAnswer = threads.Count() == 0;
+  });
   ASSERT_TRUE(core.Listening()) << "port 11720 is taken";
   TestProgressWindow window;
   g_mainWnd = &window;
-  CWndThread threads;
   ASSERT_NE(threads.Start(&UninstallWorker, 0), 0u);
-  Sleep(100);
-  const DWORD start = GetTickCount();
-  threads.StopAll();
-  const DWORD elapsed = GetTickCount() - start;
+  ASSERT_EQ(WaitForSingleObject(requestIn, 30000), WAIT_OBJECT_0) << "the core got no request";
+  EXPECT_EQ(threads.StopAll(), 0u) << "the worker was terminated instead of ending";
   g_mainWnd = nullptr;
+  CloseHandle(requestIn);
 
-  EXPECT_GE(elapsed, 700u) << "StopAll did not wait for the worker";
-  EXPECT_LT(elapsed, 2900u) << "the worker was terminated instead of ending";
+  ASSERT_TRUE(core.WaitForConnectionEnd(5000));
+  EXPECT_TRUE(stopBegunAtAnswer) << "StopAll had not begun while the worker waited";
   EXPECT_EQ(threads.Count(), 0u);
   EXPECT_EQ(window.Progress().finished, 1);
   EXPECT_FALSE(Exists(installDir_));

@@ -310,15 +310,20 @@ class UninstallerEndToEnd(unittest.TestCase):
         qvdesktop.press("alt+F4")
         self.assertIsNotNone(qvstage.wait_for(lambda: not run.main.mapped(), 5), "Alt+F4 hides the window")
 
-    def test_alt_f4_only_hides_the_window(self):
-        # The bar halts for good without the location, so nothing else can end the program.
-        _, run = self.start_until_confirmation(uninstall_string=False)
+    def test_alt_f4_on_a_halted_bar_ends_the_program(self):
+        # Without the location the bar halts at 55% for good. Once the steps are done the hidden
+        # window is all that is left, so it ends the program as the close button does.
+        before, run = self.start_until_confirmation(uninstall_string=False)
         run.confirm()
+        halted = qvstage.wait_for(lambda: bar_width(run.main.screenshot()) == FIRST_GATE_WIDTH, 15)
+        self.assertIsNotNone(halted, "the bar halts at the first gate")
         self.press_alt_f4(run)
-        time.sleep(2)
-        self.assertIn(run.copy_pid, [pid for pid, _ in prefix.windows_processes()],
-                      "the program goes on without its window")
-        self.assertFalse(run.main.mapped())
+        ended = run.wait_ended(timeout=30)
+        run.wait_copy_deleted(ended)
+        after = self.state()
+        self.assertEqual(before["installation folder"], after["installation folder"],
+                         "without the location the installation folder stays")
+        self.assertEqual("-", after["uninstall key (HKLM)"], "the steps after the gate ran")
 
     def test_alt_f4_while_the_bar_runs_and_the_uninstall_completes(self):
         self.core.answer_delay = SLOW_CORE
