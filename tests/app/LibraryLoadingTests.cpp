@@ -119,8 +119,9 @@ TEST_F(PlantedLibraries, BareNamesWouldLoadThePlantedOnes) {
 
 TEST_F(PlantedLibraries, TheProgramAndTheFrameworkLoadFromTheSystemFolderOnly) {
   // "program": the entry point's restricted search first; "helpers": the loading helpers alone,
-  // as in a program that never restricts its search.
-  for (const wchar_t* mode : {L"program", L"helpers"}) {
+  // as in a program that never restricts its search; "restricted": loading by bare name after
+  // the entry point's restricted search, as any other code of the process might.
+  for (const wchar_t* mode : {L"program", L"helpers", L"restricted"}) {
     const auto loaded = Run(mode);
     ASSERT_EQ(3u, loaded.size()) << Narrow(mode);
     for (const auto& library : loaded) {

@@ -46,8 +46,9 @@ class ScopedWorkingFolder {
 };
 
 // The load order that makes Wine search for these libraries the way Windows does (beside the
-// executable first); without it Wine always loads its own, and a test could not fail. Wine reads
-// it from the environment it was started with: it must be set before the test starts.
-constexpr const wchar_t* kNativeFirstOverrides = L"gdiplus,msimg32,wininet=n,b";
+// executable first); without it Wine always loads its own, and a test could not fail. Without its
+// debugger, a probe that crashes on a planted library ends instead of waiting to be debugged.
+// Wine reads this from the environment it was started with: it must be set before the test starts.
+constexpr const wchar_t* kNativeFirstOverrides = L"gdiplus,msimg32,wininet=n,b;winedbg.exe=d";
 
 }  // namespace enginetest

@@ -40,8 +40,9 @@ PLANTED_PROGRAMS = ("cmd.exe", "timeout.exe")
 PLANTED_LIBRARIES = ("gdiplus.dll", "msimg32.dll", "wininet.dll")
 MARKERS = "C:\\qv-planted-markers"
 # Wine then looks for these libraries as Windows does (beside the executable first) instead of
-# always taking its own: a planted one would be loaded.
-NATIVE_FIRST = "gdiplus,msimg32,wininet=n,b"
+# always taking its own: a planted one would be loaded. Without its debugger a program that
+# crashes on a planted library ends instead of waiting for someone to debug it.
+NATIVE_FIRST = "gdiplus,msimg32,wininet=n,b;winedbg.exe=d"
 # Who must not get into the copy's folder: Everyone, Users, Authenticated Users.
 OUTSIDERS = ("S-1-1-0", "S-1-5-32-545", "S-1-5-11")
 COPY_ITEM = "uninstaller copy in Windows Temp"
