@@ -38,6 +38,14 @@ add_custom_command(OUTPUT ${_gdiplus_delaylib}
   COMMENT "Delay-load import library of gdiplus.dll")
 add_custom_target(gdiplus_delayed_lib DEPENDS ${_gdiplus_delaylib})
 
+# Whoever links it also links the hook: asking for the hook's symbol up front makes the linker take
+# it from skinui_core, which comes before the runtime library's empty default.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(_hook_symbol ___pfnDliNotifyHook2)
+else()
+  set(_hook_symbol __pfnDliNotifyHook2)
+endif()
 add_library(gdiplus_delayed STATIC IMPORTED GLOBAL)
-set_target_properties(gdiplus_delayed PROPERTIES IMPORTED_LOCATION ${_gdiplus_delaylib})
+set_target_properties(gdiplus_delayed PROPERTIES IMPORTED_LOCATION ${_gdiplus_delaylib}
+  INTERFACE_LINK_OPTIONS "-Wl,--undefined=${_hook_symbol}")
 add_dependencies(gdiplus_delayed gdiplus_delayed_lib)
