@@ -6,6 +6,8 @@
 
 #include <cwchar>
 
+#include "ui/core/SystemLibrary.h"
+
 namespace {
 
 constexpr wchar_t kInternetSettingsKey[] =
@@ -75,7 +77,7 @@ void ResetSystemProxy() {
     RegDeleteValueW(key, L"ProxyServer");
     RegCloseKey(key);
   }
-  HMODULE wininet = LoadLibraryW(L"wininet.dll");
+  HMODULE wininet = SkinUI::LoadSystemLibrary(L"wininet.dll");
   if (!wininet) return;
   const auto setOption = reinterpret_cast<InternetSetOptionWFn>(
       reinterpret_cast<void*>(GetProcAddress(wininet, "InternetSetOptionW")));

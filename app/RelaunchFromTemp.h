@@ -1,19 +1,30 @@
 #pragma once
+#include <windows.h>
 #include <stddef.h>
 
 #include <string>
 
-// True when the executable at `exePath` lies in `folder` (a folder path ending in a backslash),
-// both compared in their long form and without regard to case, so that an 8.3 TEMP such as
-// C:\Users\ADMINI~1\AppData\Local\Temp still matches the long path the module reports. An empty
-// folder matches every path: without TEMP the uninstaller runs where it was started.
-bool IsRunningFromFolder(const std::wstring& exePath, const std::wstring& folder);
+// The full path of the running executable, read into a buffer of `units` UTF-16 units. False
+// when it cannot be read or was cut off to fit: a cut-off path names some other file.
+bool ReadModulePath(std::wstring& path, DWORD units);
 
-// The hidden command that starts `target` one second after the running process has ended.
-std::wstring RelaunchCommand(const std::wstring& target);
+// The hidden command that starts `target` one second after the running process has ended, every
+// program named by its full path in `systemFolder`; empty when it does not fit the command's 1024
+// units or `target` cannot be written into it literally.
+std::wstring RelaunchCommand(const std::wstring& systemFolder, const std::wstring& target);
 
-// Makes sure the uninstaller runs from "%TEMP%\uninstall.exe". Returns true to go on in place;
-// otherwise copies itself there, starts the copy through RelaunchCommand and ends the process
-// with 0 (it does not return). Returns false only when the copy fails, with the error text
-// written into `message` (at most `capacity` characters plus the terminator).
+// Writes "uninstall.exe copy error,err=<error>" into `message`, a buffer of `capacity` units:
+// at most capacity - 1 characters and the terminator. Nothing when `message` is null or
+// `capacity` is 0.
+void WriteCopyError(wchar_t* message, size_t capacity, DWORD error);
+
+// Makes sure the uninstaller runs from a copy of itself in a copy folder of its own under
+// `windowsTemp` (see TempCopyFolder.h). Returns true to go on in place when it already runs from
+// one; otherwise creates a new copy folder, copies itself there as "uninstall.exe", starts the
+// copy through RelaunchCommand and ends the process with 0 (it does not return). Returns false,
+// with the error text written by WriteCopyError, when the folder cannot be made, the copy fails,
+// or the running executable's path cannot be read; nothing is left behind then.
+bool RelaunchFromFolder(const std::wstring& windowsTemp, wchar_t* message, size_t capacity);
+
+// RelaunchFromFolder in the Windows temporary folder (WindowsTempFolder).
 bool RelaunchFromTemp(wchar_t* message, size_t capacity);

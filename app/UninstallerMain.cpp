@@ -18,7 +18,7 @@ int UninstallerMain(HINSTANCE instance) {
   if (!LoadSkinArchiveResource()) return 0;
 
   wchar_t message[1024] = {};
-  if (!RelaunchFromTemp(message, 1023)) {
+  if (!RelaunchFromTemp(message, sizeof(message) / sizeof(message[0]))) {
     MessageBoxW(nullptr, message, kMainWindowTitle, MB_OK);
     return 0;
   }

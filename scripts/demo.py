@@ -38,8 +38,8 @@ def main():
         started = time.time()
         first = prefix.start(installation.uninstaller)
         code = first.wait(timeout=60)
-        say("the first process ended with exit code %d after %.1f s (it relaunches itself from Temp)"
-            % (code, time.time() - started))
+        say("the first process ended with exit code %d after %.1f s (it relaunches itself from a copy"
+            " in a folder of its own in %s)" % (code, time.time() - started, installation.windows_temp))
 
         def windows():
             found = [w for w in qvdesktop.windows_of_class("uninstall.exe") if w.geometry()]
@@ -51,8 +51,12 @@ def main():
             say("the window did not appear")
             return 1
         main_window, box = found
-        copy_pid = next((pid for pid, first_word in prefix.windows_processes()
-                         if first_word.lower() == installation.temp_copy.lower()), None)
+        running = installation.running_copy()
+        copy_pid, copy = running if running else (None, None)
+        copy_folder = copy.rpartition("\\")[0] if copy else None
+        if copy_folder:
+            say("the copy runs as %s; its folder's access list lets in: %s"
+                % (copy, prefix.ask("access:" + copy_folder)[0]))
         say("the window and the confirmation \"%s\" are shown, %.1f s after the start" % (box.name(), time.time() - started))
         shots = []
         time.sleep(0.3)
@@ -74,10 +78,10 @@ def main():
         closed = time.time()
         say("the window closed by itself")
         code = reaper.exit_code(copy_pid, 30) if copy_pid else None
-        say("the uninstaller in Temp ended with exit code %s" % code)
-        copy = prefix.unix_path(installation.temp_copy)
-        if qvstage.wait_for(lambda: not os.path.exists(copy), 20):
-            say("its copy in Temp was deleted %.1f s after the window closed" % (time.time() - closed))
+        say("the uninstaller's copy ended with exit code %s" % code)
+        folder = prefix.unix_path(copy_folder) if copy_folder else None
+        if folder and qvstage.wait_for(lambda: not os.path.exists(folder), 20):
+            say("the copy and then its folder were deleted %.1f s after the window closed" % (time.time() - closed))
         after = installation.snapshot()
 
         print()

@@ -6,6 +6,7 @@ scripts/wine-exec.sh, which refuses any prefix that is not sealed off from the L
 
 import ctypes
 import os
+import shutil
 import socket
 import subprocess
 import threading
@@ -19,6 +20,8 @@ CLASS_KEY = r"HKCR\Software\Quorvex VPN"
 INET_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings"
 CORE_PORT = 11720
 CLIENT_PROCESSES = ("Quorvex.exe", "QuorvexCore.exe", "transport.exe")
+# The uninstaller runs from a copy in a folder of its own directly in the Windows temporary folder.
+COPY_FOLDER_PREFIX = "QuorvexUninstall-"
 PR_SET_CHILD_SUBREAPER = 36
 
 
@@ -160,10 +163,16 @@ class Prefix:
         return subprocess.run([os.path.join(SCRIPTS, "wine-exec.sh"), *args], env=env,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
 
-    def start(self, *args, lc_all=None):
+    def start(self, *args, lc_all=None, cwd=None, dll_overrides=None):
+        """Starts a program; cwd is its working folder (a folder of drive C), dll_overrides
+        Wine's load order for it and the programs it starts (WINEDLLOVERRIDES)."""
         env = dict(self.env)
         if lc_all:
             env["QV_LC_ALL"] = lc_all
+        if cwd:
+            env["QV_START_IN"] = os.path.relpath(self.unix_path(cwd), self.drive_c)
+        if dll_overrides:
+            env["WINEDLLOVERRIDES"] = dll_overrides
         return subprocess.Popen([os.path.join(SCRIPTS, "wine-exec.sh"), *args], env=env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -177,10 +186,17 @@ class Prefix:
         return answers[:len(questions)]
 
     def unix_path(self, windows_path):
+        """The Linux path of a path on drive C. Windows names are case-insensitive: a part that
+        does not exist as written takes the case of an existing entry that matches it."""
         drive, _, rest = windows_path.partition(":")
         if drive.upper() != "C":
             raise ValueError("not on drive C: " + windows_path)
-        return os.path.join(self.drive_c, *[part for part in rest.split("\\") if part])
+        path = self.drive_c
+        for part in [part for part in rest.split("\\") if part]:
+            if not os.path.lexists(os.path.join(path, part)) and os.path.isdir(path):
+                part = next((entry for entry in os.listdir(path) if entry.lower() == part.lower()), part)
+            path = os.path.join(path, part)
+        return path
 
     def pids(self):
         """Linux pids of every process running in the prefix."""
@@ -219,16 +235,17 @@ class Installation:
 
     def __init__(self, prefix):
         self.prefix = prefix
-        appdata, profile, temp, programs = prefix.ask(
-            "env:APPDATA", "env:USERPROFILE", "env:TEMP", "env:ProgramFiles")
+        appdata, profile, temp, programs, windows = prefix.ask(
+            "env:APPDATA", "env:USERPROFILE", "env:TEMP", "env:ProgramFiles", "env:SystemRoot")
         self.install = programs + "\\Quorvex VPN"
         self.uninstaller = self.install + "\\uninstall.exe"
         self.data = appdata + "\\Quorvex"
         self.shortcut = profile + "\\Desktop\\Quorvex VPN.lnk"
         self.start_menu = appdata + "\\Microsoft\\Windows\\Start Menu\\Quorvex"
         self.other = programs + "\\Other App"
+        self.profile = profile
         self.temp = temp
-        self.temp_copy = temp + "\\uninstall.exe"
+        self.windows_temp = windows + "\\Temp"
         self.started = []   # the client's stand-in processes (wine-exec.sh children)
 
         self.items = [
@@ -252,7 +269,7 @@ class Installation:
             ("process QuorvexCore.exe", "process", "QuorvexCore.exe"),
             ("process transport.exe", "process", "transport.exe"),
             ("unrelated process other.exe", "process", "other.exe"),
-            ("uninstaller copy in Temp", "path", self.temp_copy),
+            ("uninstaller copy in Windows Temp", "copies", self.windows_temp),
         ]
 
     def stage(self, uninstall_exe, uninstall_string=True):
@@ -262,9 +279,10 @@ class Installation:
         p = self.prefix
         for folder in (self.install, self.data, self.start_menu, self.other):
             subprocess.run(["rm", "-rf", "--", p.unix_path(folder)], check=True)
-        for path in (self.shortcut, self.temp_copy):
-            if os.path.lexists(p.unix_path(path)):
-                os.remove(p.unix_path(path))
+        if os.path.lexists(p.unix_path(self.shortcut)):
+            os.remove(p.unix_path(self.shortcut))
+        for folder in self.copy_folders():
+            shutil.rmtree(p.unix_path(folder))
         idle = os.path.join(p.target_dir, "tests", "fixtures", "idle_process.exe")
         os.makedirs(p.unix_path(self.install + "\\resources"))
         os.makedirs(p.unix_path(self.data + "\\logs"))
@@ -329,7 +347,7 @@ class Installation:
             proc.wait()
         self.started = []
         # Whatever of the client or of an earlier uninstaller still runs, including a pending
-        # self-deletion, which would otherwise delete the next run's copy in Temp.
+        # self-deletion, which would otherwise act in the next run.
         leftovers = CLIENT_PROCESSES + ("other.exe", "uninstall.exe", "cmd.exe", "timeout.exe")
         for pid, first in self.prefix.windows_processes():
             name = first.rsplit("\\", 1)[-1].lower()
@@ -338,6 +356,22 @@ class Installation:
                     os.kill(pid, 9)
                 except OSError:
                     pass
+
+    def copy_folders(self):
+        """Windows paths of the copy folders in the Windows temporary folder."""
+        base = self.prefix.unix_path(self.windows_temp)
+        names = sorted(os.listdir(base)) if os.path.isdir(base) else []
+        return [self.windows_temp + "\\" + name for name in names
+                if name.lower().startswith(COPY_FOLDER_PREFIX.lower()) and os.path.isdir(os.path.join(base, name))]
+
+    def running_copy(self):
+        """(pid, Windows path) of an uninstaller running from a copy folder, or None."""
+        folders = [folder.lower() for folder in self.copy_folders()]
+        for pid, first in self.prefix.windows_processes():
+            folder, _, name = first.rpartition("\\")
+            if folder.lower() in folders and name.lower() == "uninstall.exe":
+                return pid, first
+        return None
 
     def snapshot(self):
         """The state of every item, in the order of self.items."""
@@ -360,6 +394,10 @@ class Installation:
             elif kind == "process":
                 n = p.count_processes(what)
                 states.append("running (%d)" % n if n else "-")
+            elif kind == "copies":
+                folders = [p.unix_path(folder) for folder in self.copy_folders()]
+                files = sum(len(names) for folder in folders for _, _, names in os.walk(folder))
+                states.append("%d folder(s), %d file(s)" % (len(folders), files) if folders else "-")
         return states
 
     def states(self):

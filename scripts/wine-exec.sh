@@ -23,8 +23,18 @@ out=$(mktemp "$run/wine-exec.XXXXXX")
 if [ $# -gt 0 ] && [ -f "$1" ]; then
   set -- "$(realpath "$1")" "${@:2}"
 fi
-# Programs start in C:\ of the prefix, not in a Linux folder outside it.
-cd "$WINEPREFIX/drive_c"
+# Programs start in C:\ of the prefix, or in QV_START_IN (a folder of drive C, as a path relative
+# to it: "users/root/Downloads"), never in a Linux folder outside it.
+drive_c=$(realpath "$WINEPREFIX/drive_c")
+start_in=$drive_c
+if [ -n "${QV_START_IN:-}" ]; then
+  start_in=$(realpath -m "$drive_c/$QV_START_IN")
+  case "$start_in/" in
+    "$drive_c"/*) ;;
+    *) echo "wine-exec: QV_START_IN=$QV_START_IN is not on drive C of the prefix" >&2; exit 125 ;;
+  esac
+fi
+cd "$start_in" || exit 125
 # A fixed UI language unless a test asks for another (QV_LC_ALL=zh_CN.UTF-8).
 env LC_ALL="${QV_LC_ALL:-en_US.UTF-8}" "${QV_WINE:-wine}" "$@" </dev/null >"$out" 2>&1
 rc=$?

@@ -1,5 +1,5 @@
-// The start-menu entries in the prefix's start menu, and the delayed deletion run by cmd.exe with
-// the prefix's stand-in timeout.exe.
+// The start-menu entries in the prefix's start menu, and the delayed deletion run by the system
+// folder's cmd.exe with the prefix's stand-in timeout.exe.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -10,7 +10,9 @@
 
 #include "app/SelfDelete.h"
 #include "app/StartMenuEntries.h"
+#include "app/TempCopyFolder.h"
 #include "tests/app/EngineFixtures.h"
+#include "tests/app/PlantedFiles.h"
 #include "tests/support/ProcessRunner.h"
 
 using namespace enginetest;
@@ -61,12 +63,23 @@ TEST_F(StartMenu, NoClientFolderChangesNothing) {
   RemoveTree(loose);
 }
 
-TEST(SelfDelete, CommandWaitsThreeSecondsThenDeletesThePath) {
-  EXPECT_EQ(SelfDeleteCommand(L"C:\\users\\ann\\Temp\\uninstall.exe"),
-            L"cmd.exe /C timeout /t 3 && del \"C:\\users\\ann\\Temp\\uninstall.exe\"");
-  EXPECT_EQ(SelfDeleteCommand(L"C:\\Program Files\\Quorvex VPN\\uninstall.exe"),
-            L"cmd.exe /C timeout /t 3 && del \"C:\\Program Files\\Quorvex VPN\\uninstall.exe\"");
-  EXPECT_EQ(SelfDeleteCommand(std::wstring(1000, L'a')), L"") << "does not fit 1024 units";
+TEST(SelfDelete, CommandWaitsThreeSecondsThenDeletesThePathWithSystemPrograms) {
+  const std::wstring system = L"C:\\Windows\\system32";
+  const std::wstring head = L"\"C:\\Windows\\system32\\cmd.exe\" /D /C \"\"C:\\Windows\\system32\\timeout.exe\" /t 3 && ";
+  EXPECT_EQ(SelfDeleteCommand(system, L"C:\\Program Files\\Quorvex VPN\\uninstall.exe"),
+            head + L"del \"C:\\Program Files\\Quorvex VPN\\uninstall.exe\"\"");
+  EXPECT_EQ(SelfDeleteCommand(system, L"C:\\Windows\\Temp\\QuorvexUninstall-1\\uninstall.exe",
+                              L"C:\\Windows\\Temp\\QuorvexUninstall-1"),
+            head + L"del \"C:\\Windows\\Temp\\QuorvexUninstall-1\\uninstall.exe\" && "
+                   L"rmdir \"C:\\Windows\\Temp\\QuorvexUninstall-1\"\"")
+      << "the folder after its file, and never recursively (no /S)";
+  EXPECT_EQ(SelfDeleteCommand(system, std::wstring(1000, L'a')), L"") << "does not fit 1024 units";
+  EXPECT_EQ(SelfDeleteCommand(L"", L"C:\\T\\uninstall.exe"), L"") << "no system folder";
+  // The interpreter would expand these and delete some other file.
+  for (const wchar_t* path : {L"C:\\%USERPROFILE%\\uninstall.exe", L"C:\\a!x!\\uninstall.exe", L""}) {
+    EXPECT_EQ(SelfDeleteCommand(system, path), L"");
+  }
+  EXPECT_EQ(SelfDeleteCommand(system, L"C:\\T\\uninstall.exe", L"C:\\%T%"), L"");
 }
 
 class DelayedDeletion : public ::testing::Test {
@@ -103,7 +116,25 @@ TEST_F(DelayedDeletion, ScheduledFileIsGoneAboutThreeSecondsLater) {
   EXPECT_LT(gone, 10000);
 }
 
-// A program that schedules its own deletion and exits: its file goes a few seconds later.
+TEST_F(DelayedDeletion, TheFolderGoesAfterItsFileButNeverWithOtherFiles) {
+  const std::wstring alone = scratch_ + L"\\alone", shared = scratch_ + L"\\shared";
+  ASSERT_TRUE(MakeFolder(alone));
+  ASSERT_TRUE(MakeFolder(shared));
+  ASSERT_TRUE(WriteFile(alone + L"\\uninstall.exe"));
+  ASSERT_TRUE(WriteFile(shared + L"\\uninstall.exe"));
+  ASSERT_TRUE(WriteFile(shared + L"\\keep.txt"));
+  const DWORD start = GetTickCount();
+  ScheduleFileDeletion(alone + L"\\uninstall.exe", alone);
+  ScheduleFileDeletion(shared + L"\\uninstall.exe", shared);
+  const long gone = WaitUntilGone(alone, start);
+  EXPECT_GE(gone, 2500);
+  EXPECT_LT(gone, 10000);
+  EXPECT_GE(WaitUntilGone(shared + L"\\uninstall.exe", start), 0);
+  EXPECT_TRUE(Exists(shared + L"\\keep.txt")) << "removed recursively";
+}
+
+// A program that schedules its own deletion and exits: its file goes a few seconds later; its
+// folder stays unless it is a copy folder of its own.
 TEST_F(DelayedDeletion, RunningExecutableDeletesItselfAfterExit) {
   const std::wstring probe = scratch_ + L"\\uninstall.exe";
   ASSERT_TRUE(CopyFileW(FixtureExe(L"self_delete_probe.exe").c_str(), probe.c_str(), FALSE));
@@ -115,6 +146,46 @@ TEST_F(DelayedDeletion, RunningExecutableDeletesItselfAfterExit) {
   const long gone = WaitUntilGone(probe, start);
   EXPECT_GE(gone, 2500);
   EXPECT_LT(gone, 10000);
+  EXPECT_TRUE(Exists(scratch_)) << "not a copy folder: the folder is not ours to remove";
+}
+
+TEST_F(DelayedDeletion, ARunningCopyRemovesItselfAndThenItsCopyFolder) {
+  DWORD error = 0;
+  const std::wstring folder = CreateCopyFolder(WindowsTempFolder(), error);
+  ASSERT_FALSE(folder.empty()) << error;
+  const std::wstring copy = folder + L"\\uninstall.exe";
+  ASSERT_TRUE(CopyFileW(FixtureExe(L"self_delete_probe.exe").c_str(), copy.c_str(), FALSE));
+  const DWORD start = GetTickCount();
+  const auto run = testsupport::RunProcess(L"\"" + copy + L"\"", 10000);
+  EXPECT_EQ(run.exitCode, 0u);
+  const long gone = WaitUntilGone(folder, start);
+  RemoveTree(folder);
+  EXPECT_GE(gone, 2500);
+  EXPECT_LT(gone, 10000);
+}
+
+// The deletion command started from a folder holding a planted cmd.exe and timeout.exe, with a
+// working folder holding them too: neither may run, and the deletion still happens.
+TEST_F(DelayedDeletion, PlantedInterpreterAndTimeoutNeverRun) {
+  const std::wstring exeFolder = scratch_ + L"\\Downloads", workFolder = scratch_ + L"\\Working folder";
+  ClearMarkers();
+  ASSERT_TRUE(Plant(exeFolder, {L"cmd.exe", L"timeout.exe"}, {}));
+  ASSERT_TRUE(Plant(workFolder, {L"cmd.exe", L"timeout.exe"}, {}));
+  const std::wstring probe = exeFolder + L"\\uninstall.exe";
+  ASSERT_TRUE(CopyFileW(FixtureExe(L"self_delete_probe.exe").c_str(), probe.c_str(), FALSE));
+  const DWORD start = GetTickCount();
+  {
+    ScopedWorkingFolder working(workFolder);
+    const auto run = testsupport::RunProcess(L"\"" + probe + L"\"", 10000);
+    EXPECT_EQ(run.exitCode, 0u);
+  }
+  const long gone = WaitUntilGone(probe, start);
+  std::string ran;
+  for (const std::wstring& marker : Markers()) ran += std::string(marker.begin(), marker.end()) + "\n";
+  EXPECT_EQ("", ran) << "a planted program ran";
+  EXPECT_GE(gone, 2500) << "deleted without the three seconds' wait";
+  EXPECT_LT(gone, 10000);
+  ClearMarkers();
 }
 
 }  // namespace

@@ -1,14 +1,23 @@
-// Start-up: the relaunch from the temporary folder and the single-instance rule, each run in a
-// probe process of its own because both may end the process.
+// Start-up: the relaunch from a copy folder of its own in the Windows temporary folder, that
+// folder's access list, and the single-instance rule; what may end the process runs in a probe
+// process of its own.
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
 #include <string>
+#include <vector>
 
 #include "app/RelaunchFromTemp.h"
 #include "app/SingleInstance.h"
+#include "app/TempCopyFolder.h"
 #include "tests/app/EngineFixtures.h"
+#include "tests/app/PlantedFiles.h"
 #include "tests/support/ProcessRunner.h"
 
 using namespace enginetest;
@@ -48,125 +57,374 @@ bool WaitForFile(const std::wstring& path, DWORD timeoutMs) {
   return Exists(path);
 }
 
-// Sets TEMP for the probes this test starts and restores it afterwards.
-class TempVariable {
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// A well-known SID of this machine.
+class WellKnown {
  public:
-  explicit TempVariable(const wchar_t* value) {
-    wchar_t old[1024] = {};
-    hadOld_ = GetEnvironmentVariableW(L"TEMP", old, 1024) > 0;
-    old_ = old;
-    SetEnvironmentVariableW(L"TEMP", value);
+  explicit WellKnown(WELL_KNOWN_SID_TYPE type) {
+    DWORD size = sizeof(sid_);
+    valid_ = CreateWellKnownSid(type, nullptr, sid_, &size);
   }
-  ~TempVariable() { SetEnvironmentVariableW(L"TEMP", hadOld_ ? old_.c_str() : nullptr); }
+  PSID Sid() { return valid_ ? static_cast<PSID>(sid_) : nullptr; }
 
  private:
-  bool hadOld_ = false;
-  std::wstring old_;
+  BYTE sid_[SECURITY_MAX_SID_SIZE] = {};
+  BOOL valid_ = FALSE;
 };
+
+// The entries of a folder's access list, as read back, that let Everyone, Users or Authenticated
+// Users in ("S-1-1-0:1200a9 ..."); empty when none does.
+std::string OpenToEveryoneOrUsers(const std::wstring& folder) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                            &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return "unreadable";
+  }
+  std::string open;
+  if (dacl == nullptr) open = "null access list";
+  WellKnown everyone(WinWorldSid), users(WinBuiltinUsersSid), authenticated(WinAuthenticatedUserSid);
+  for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
+    ACCESS_ALLOWED_ACE* ace = nullptr;
+    if (!GetAce(dacl, i, reinterpret_cast<void**>(&ace)) || ace->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) {
+      continue;
+    }
+    PSID sid = &ace->SidStart;
+    if (ace->Mask != 0 && (EqualSid(sid, everyone.Sid()) || EqualSid(sid, users.Sid()) ||
+                           EqualSid(sid, authenticated.Sid()))) {
+      LPWSTR text = nullptr;
+      ConvertSidToStringSidW(sid, &text);
+      char mask[16];
+      std::snprintf(mask, sizeof(mask), "%lx", static_cast<unsigned long>(ace->Mask));
+      open += Narrow(text ? text : L"?") + ":" + mask + " ";
+      LocalFree(text);
+    }
+  }
+  LocalFree(descriptor);
+  return open;
+}
+
+// The copy folders in the Windows temporary folder, by name.
+std::vector<std::wstring> CopyFolders() {
+  std::vector<std::wstring> found;
+  WIN32_FIND_DATAW entry;
+  const std::wstring base = WindowsTempFolder();
+  HANDLE search = FindFirstFileW((base + L"\\" + kCopyFolderPrefix + L"*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return found;
+  do {
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) found.push_back(base + L"\\" + entry.cFileName);
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  return found;
+}
+
+std::vector<std::wstring> FilesIn(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (std::wstring(entry.cFileName) != L"." && std::wstring(entry.cFileName) != L"..") {
+      names.push_back(Lower(entry.cFileName));
+    }
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 class RelaunchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RemoveTree(kRoot);
     installDir_ = std::wstring(kRoot) + L"\\Quorvex Install Folder";
-    tempDir_ = std::wstring(kRoot) + L"\\Temporary Files Folder";
     ASSERT_TRUE(MakeFolder(installDir_));
-    ASSERT_TRUE(MakeFolder(tempDir_));
     probe_ = installDir_ + L"\\uninstall.exe";
     ASSERT_TRUE(CopyFileW(FixtureExe(L"startup_probe.exe").c_str(), probe_.c_str(), FALSE));
+    foldersBefore_ = CopyFolders();
   }
   void TearDown() override {
-    // A relaunched copy may still be finishing.
-    Sleep(200);
+    // Copy folders this test made; a relaunched copy may still be finishing.
+    for (const std::wstring& folder : NewCopyFolders()) {
+      for (int i = 0; i < 50 && Exists(folder); ++i) {
+        RemoveTree(folder);
+        if (Exists(folder)) Sleep(100);
+      }
+    }
     RemoveTree(kRoot);
   }
 
-  std::wstring installDir_, tempDir_, probe_;
+  std::vector<std::wstring> NewCopyFolders() const {
+    std::vector<std::wstring> made;
+    for (const std::wstring& folder : CopyFolders()) {
+      if (std::find(foldersBefore_.begin(), foldersBefore_.end(), folder) == foldersBefore_.end()) {
+        made.push_back(folder);
+      }
+    }
+    return made;
+  }
+
+  std::wstring installDir_, probe_;
+  std::vector<std::wstring> foldersBefore_;
 };
 
 }  // namespace
 
-TEST(RunningFromFolder, ComparesLongFormsWithoutRegardToCase) {
-  const std::wstring dir = std::wstring(kRoot) + L"\\Some Long Temporary Name";
+TEST(ModulePath, ACutOffPathIsRefused) {
+  wchar_t own[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameW(nullptr, own, MAX_PATH);
+  ASSERT_GT(length, 8u);
+  struct Case {
+    DWORD units;
+    bool expected;
+  } cases[] = {{0, false}, {8, false}, {length, false}, {length + 1, true}, {512, true}};
+  for (const Case& c : cases) {
+    std::wstring path = L"stale";
+    EXPECT_EQ(c.expected, ReadModulePath(path, c.units)) << c.units << " units";
+    EXPECT_EQ(c.expected ? std::wstring(own) : std::wstring(), path) << c.units << " units";
+  }
+}
+
+TEST(CopyErrorText, StaysInsideTheCallersBuffer) {
+  const std::wstring full = L"uninstall.exe copy error,err=32";
+  struct Case {
+    size_t capacity;
+    std::wstring expected;
+  } cases[] = {
+      {1024, full}, {full.size() + 1, full}, {full.size(), full.substr(0, full.size() - 1)},
+      {10, full.substr(0, 9)}, {1, L""},
+  };
+  for (const Case& c : cases) {
+    std::vector<wchar_t> buffer(c.capacity + 4, L'#');
+    WriteCopyError(buffer.data(), c.capacity, ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(c.expected, std::wstring(buffer.data())) << "capacity " << c.capacity;
+    for (size_t i = c.capacity; i < buffer.size(); ++i) {
+      EXPECT_EQ(L'#', buffer[i]) << "written past the buffer at " << i << ", capacity " << c.capacity;
+    }
+  }
+  wchar_t untouched[4] = {L'#', L'#', L'#', 0};
+  WriteCopyError(untouched, 0, 5);
+  EXPECT_STREQ(L"###", untouched);
+  WriteCopyError(nullptr, 10, 5);
+}
+
+TEST(CopyFolderRecognition, OnlyACopyFolderDirectlyInTheWindowsTempFolder) {
+  const std::wstring base = std::wstring(kRoot) + L"\\Windows Temp Folder";
+  const std::wstring folder = base + L"\\QuorvexUninstall-2F1C0D7E-6A41-4E0B-9C57-0123456789AB";
   RemoveTree(kRoot);
-  ASSERT_TRUE(MakeFolder(dir));
-  const std::wstring exe = dir + L"\\uninstall.exe";
+  ASSERT_TRUE(MakeFolder(folder));
+  const std::wstring exe = folder + L"\\uninstall.exe";
   ASSERT_TRUE(WriteFile(exe));
-  const std::wstring shortDir = ShortForm(dir);
-  ASSERT_NE(shortDir, dir) << "the file system gave no 8.3 name";
+  ASSERT_NE(ShortForm(base), base) << "the file system gave no 8.3 name";
 
   struct Case {
     const char* what;
-    std::wstring exePath, folder;
+    std::wstring exePath, windowsTemp;
     bool expected;
   } cases[] = {
-      {"same text", exe, dir + L"\\", true},
-      {"folder without trailing backslash", exe, dir, true},
-      {"folder in 8.3 form", exe, shortDir + L"\\", true},
-      {"executable in 8.3 form", ShortForm(exe), dir + L"\\", true},
-      {"folder in other letter case", exe, Lower(dir) + L"\\", true},
-      {"empty folder matches everything", exe, L"", true},
-      {"another folder", exe, std::wstring(kRoot) + L"\\Other\\", false},
-      {"a folder that only shares a prefix", exe, dir.substr(0, dir.size() - 4) + L"\\", false},
+      {"the copy folder", exe, base, true},
+      {"base with a trailing backslash", exe, base + L"\\", true},
+      {"other letter case", Lower(exe), base, true},
+      {"executable in 8.3 form", ShortForm(exe), base, true},
+      {"base in 8.3 form, lower case", exe, Lower(ShortForm(base)), true},
+      {"any file name in it", folder + L"\\other.exe", base, true},
+      {"directly in the base", base + L"\\uninstall.exe", base, false},
+      {"a folder without the prefix", base + L"\\Quorvex-2F1C\\uninstall.exe", base, false},
+      {"the prefix alone", base + L"\\QuorvexUninstall-\\uninstall.exe", base, false},
+      {"one level deeper", folder + L"\\sub\\uninstall.exe", base, false},
+      {"the folder itself", folder, base, false},
+      {"a copy folder in the user's TEMP", L"C:\\users\\ann\\Temp\\QuorvexUninstall-1\\uninstall.exe", base, false},
+      {"a base that only shares a prefix", base + L"2\\QuorvexUninstall-1\\uninstall.exe", base, false},
+      {"the base further down another path", L"C:\\x" + exe.substr(2), base, false},
+      {"no base", exe, L"", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IsRunningFromFolder(c.exePath, c.folder), c.expected) << c.what;
+    EXPECT_EQ(c.expected, IsInCopyFolder(c.exePath, c.windowsTemp)) << c.what;
   }
   RemoveTree(kRoot);
 }
 
-TEST(RelaunchCommandText, StartsTheCopyAfterOneSecond) {
-  EXPECT_EQ(RelaunchCommand(L"C:\\T\\uninstall.exe"),
-            L"cmd.exe /C timeout /t 1 && start \"\" \"C:\\T\\uninstall.exe\"");
-  EXPECT_EQ(RelaunchCommand(std::wstring(1100, L'a')), L"") << "a command that does not fit";
+TEST(RelaunchCommandText, StartsTheCopyAfterOneSecondWithSystemPrograms) {
+  const std::wstring system = L"C:\\Windows\\system32";
+  EXPECT_EQ(RelaunchCommand(system, L"C:\\Windows\\Temp\\QuorvexUninstall-1\\uninstall.exe"),
+            L"\"C:\\Windows\\system32\\cmd.exe\" /D /C \"\"C:\\Windows\\system32\\timeout.exe\" /t 1 && "
+            L"start \"\" \"C:\\Windows\\Temp\\QuorvexUninstall-1\\uninstall.exe\"\"");
+  EXPECT_EQ(RelaunchCommand(system, std::wstring(1000, L'a')), L"") << "a command that does not fit";
+  EXPECT_EQ(RelaunchCommand(L"", L"C:\\T\\uninstall.exe"), L"") << "no system folder";
+  for (const wchar_t* target : {L"C:\\%TEMP%\\uninstall.exe", L"C:\\a!b!\\uninstall.exe", L""}) {
+    EXPECT_EQ(RelaunchCommand(system, target), L"") << "not literal for the interpreter";
+  }
 }
 
-TEST_F(RelaunchTest, CopiesItselfToTempAndTheCopyRunsInPlace) {
-  TempVariable temp(tempDir_.c_str());
+TEST_F(RelaunchTest, CopiesItselfIntoANewFolderInWindowsTempAndTheCopyRunsInPlace) {
+  // TEMP naming the folder the probe runs from counted as "in place" once; it no longer matters.
+  ScopedVariable temp(L"TEMP", installDir_.c_str());
   const auto r = RunProcess(L"\"" + probe_ + L"\" relaunch", 15000);
   ASSERT_TRUE(r.started);
   EXPECT_EQ(r.exitCode, 0u);
   EXPECT_FALSE(Exists(probe_ + L".result")) << "the original went on instead of relaunching";
-  const std::wstring copy = tempDir_ + L"\\uninstall.exe";
-  EXPECT_TRUE(Exists(copy));
+  const std::vector<std::wstring> made = NewCopyFolders();
+  ASSERT_EQ(1u, made.size()) << "one new copy folder in " << Narrow(WindowsTempFolder());
+  const std::wstring copy = made[0] + L"\\uninstall.exe";
   ASSERT_TRUE(WaitForFile(copy + L".result", 10000)) << "the relaunched copy never ran";
   EXPECT_EQ(ReadText(copy + L".result"), "in-place");
+  EXPECT_EQ((std::vector<std::wstring>{L"uninstall.exe", L"uninstall.exe.result"}), FilesIn(made[0]))
+      << "the folder holds the copy and what the probe wrote, nothing else";
 }
 
-TEST_F(RelaunchTest, ShortLowerCaseTempStillRecognisesTheCopy) {
-  // The copy already runs from TEMP, named by its long path; TEMP holds the 8.3 form in lower
-  // case. Taken literally, the copy would try to overwrite its own running file and fail.
-  const std::wstring copy = tempDir_ + L"\\uninstall.exe";
+TEST_F(RelaunchTest, ACopyStartedByItsShortLowerCasePathRunsInPlace) {
+  DWORD error = 0;
+  const std::wstring folder = CreateCopyFolder(WindowsTempFolder(), error);
+  ASSERT_FALSE(folder.empty()) << error;
+  const std::wstring copy = folder + L"\\uninstall.exe";
   ASSERT_TRUE(CopyFileW(probe_.c_str(), copy.c_str(), FALSE));
-  TempVariable temp(Lower(ShortForm(tempDir_)).c_str());
-  const auto r = RunProcess(L"\"" + copy + L"\" relaunch", 15000);
+  const std::wstring shortCopy = Lower(ShortForm(copy));
+  ASSERT_NE(shortCopy, Lower(copy)) << "the file system gave no 8.3 name";
+  const auto r = RunProcess(L"\"" + shortCopy + L"\" relaunch", 15000);
   EXPECT_EQ(r.exitCode, 0u);
   EXPECT_EQ(ReadText(copy + L".result"), "in-place");
+  EXPECT_EQ(1u, NewCopyFolders().size()) << "no further copy";
 }
 
-TEST_F(RelaunchTest, EmptyTempRunsInPlaceWithoutCopying) {
-  TempVariable temp(nullptr);
-  const auto r = RunProcess(L"\"" + probe_ + L"\" relaunch", 15000);
-  EXPECT_EQ(r.exitCode, 0u);
-  EXPECT_EQ(ReadText(probe_ + L".result"), "in-place");
-  EXPECT_FALSE(Exists(tempDir_ + L"\\uninstall.exe"));
-}
-
-TEST_F(RelaunchTest, CopyOntoARunningUninstallerReportsTheError) {
-  const std::wstring copy = tempDir_ + L"\\uninstall.exe";
-  ASSERT_TRUE(CopyFileW(probe_.c_str(), copy.c_str(), FALSE));
-  HANDLE running = testsupport::StartProcess(L"\"" + copy + L"\" idle 20");
-  ASSERT_NE(running, nullptr);
-  Sleep(500);
-  TempVariable temp(tempDir_.c_str());
-  const auto r = RunProcess(L"\"" + probe_ + L"\" relaunch", 15000);
-  TerminateProcess(running, 0);
-  WaitForSingleObject(running, 5000);
-  CloseHandle(running);
+TEST_F(RelaunchTest, AFolderThatCannotBeMadeReportsTheErrorAndLeavesNothing) {
+  const auto r = RunProcess(L"\"" + probe_ + L"\" relaunch-into \"" + kRoot + L"\\no such folder\"", 15000);
   EXPECT_EQ(r.exitCode, 3u);
-  const std::string result = ReadText(probe_ + L".result");
-  EXPECT_EQ(result.rfind("failed:uninstall.exe copy error,err=", 0), 0u) << result;
-  EXPECT_NE(result, "failed:uninstall.exe copy error,err=0");
+  EXPECT_EQ(ReadText(probe_ + L".result"), "failed:uninstall.exe copy error,err=3");
+  EXPECT_FALSE(Exists(std::wstring(kRoot) + L"\\no such folder"));
+  EXPECT_TRUE(NewCopyFolders().empty());
+}
+
+TEST(CopyFolderSecurity, DescriptorGivesAdministratorsAndSystemAloneFullAccess) {
+  CopyFolderSecurity security;
+  PSECURITY_DESCRIPTOR descriptor = security.Descriptor();
+  ASSERT_NE(nullptr, descriptor);
+  ASSERT_TRUE(IsValidSecurityDescriptor(descriptor));
+  ASSERT_NE(nullptr, security.Attributes());
+  EXPECT_EQ(descriptor, security.Attributes()->lpSecurityDescriptor);
+  EXPECT_FALSE(security.Attributes()->bInheritHandle);
+
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ASSERT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
+  EXPECT_TRUE(control & SE_DACL_PRESENT);
+  EXPECT_TRUE(control & SE_DACL_PROTECTED) << "would inherit the Windows temporary folder's entries";
+  EXPECT_FALSE(control & SE_DACL_DEFAULTED);
+
+  WellKnown administrators(WinBuiltinAdministratorsSid), system(WinLocalSystemSid);
+  PSID owner = nullptr;
+  BOOL ownerDefaulted = TRUE;
+  ASSERT_TRUE(GetSecurityDescriptorOwner(descriptor, &owner, &ownerDefaulted));
+  ASSERT_NE(nullptr, owner);
+  EXPECT_TRUE(EqualSid(owner, administrators.Sid())) << "owner is not Administrators";
+
+  BOOL present = FALSE, defaulted = TRUE;
+  PACL dacl = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
+  ASSERT_TRUE(present);
+  ASSERT_NE(nullptr, dacl) << "a null access list lets everyone in";
+  ACL_SIZE_INFORMATION size = {};
+  ASSERT_TRUE(GetAclInformation(dacl, &size, sizeof(size), AclSizeInformation));
+  ASSERT_EQ(2u, size.AceCount);
+  bool sawAdministrators = false, sawSystem = false;
+  for (DWORD i = 0; i < size.AceCount; ++i) {
+    ACCESS_ALLOWED_ACE* ace = nullptr;
+    ASSERT_TRUE(GetAce(dacl, i, reinterpret_cast<void**>(&ace)));
+    EXPECT_EQ(ACCESS_ALLOWED_ACE_TYPE, ace->Header.AceType);
+    EXPECT_EQ(OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, ace->Header.AceFlags) << "entry " << i;
+    EXPECT_EQ(static_cast<DWORD>(FILE_ALL_ACCESS), ace->Mask) << "entry " << i;
+    PSID sid = &ace->SidStart;
+    sawAdministrators = sawAdministrators || EqualSid(sid, administrators.Sid());
+    sawSystem = sawSystem || EqualSid(sid, system.Sid());
+  }
+  EXPECT_TRUE(sawAdministrators);
+  EXPECT_TRUE(sawSystem);
+}
+
+TEST(CopyFolderSecurity, AccessCheckRefusesTheSameUserWithoutAdministratorRights) {
+  CopyFolderSecurity security;
+  ASSERT_NE(nullptr, security.Descriptor());
+  // AccessCheck wants a group in the descriptor; the folder does not need one.
+  SECURITY_DESCRIPTOR checked;
+  ASSERT_TRUE(InitializeSecurityDescriptor(&checked, SECURITY_DESCRIPTOR_REVISION));
+  PSID owner = nullptr;
+  BOOL flag = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorOwner(security.Descriptor(), &owner, &flag));
+  ASSERT_TRUE(GetSecurityDescriptorDacl(security.Descriptor(), &flag, &dacl, &flag));
+  WellKnown users(WinBuiltinUsersSid), administrators(WinBuiltinAdministratorsSid);
+  ASSERT_TRUE(SetSecurityDescriptorOwner(&checked, owner, FALSE));
+  ASSERT_TRUE(SetSecurityDescriptorGroup(&checked, users.Sid(), FALSE));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&checked, TRUE, dacl, FALSE));
+
+  HANDLE process = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &process));
+  // The same account as a program without administrator rights sees it: Administrators only
+  // for denying. Everyone, Users, Authenticated Users and the user itself stay in the token.
+  SID_AND_ATTRIBUTES disabled = {administrators.Sid(), 0};
+  HANDLE restricted = nullptr;
+  ASSERT_TRUE(CreateRestrictedToken(process, 0, 1, &disabled, 0, nullptr, 0, nullptr, &restricted));
+
+  GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+  struct Case {
+    const char* what;
+    HANDLE token;
+    DWORD desired;
+    bool granted;
+  } cases[] = {
+      {"administrator: everything", process, MAXIMUM_ALLOWED, true},
+      {"standard: read", restricted, FILE_GENERIC_READ, false},
+      {"standard: add a file", restricted, FILE_ADD_FILE, false},
+      {"standard: delete a child", restricted, FILE_DELETE_CHILD, false},
+      {"standard: change the access list", restricted, WRITE_DAC, false},
+      {"standard: anything at all", restricted, MAXIMUM_ALLOWED, false},
+  };
+  for (const Case& c : cases) {
+    HANDLE impersonation = nullptr;
+    ASSERT_TRUE(DuplicateToken(c.token, SecurityImpersonation, &impersonation)) << c.what;
+    PRIVILEGE_SET privileges = {};
+    DWORD privilegesSize = sizeof(privileges);
+    DWORD granted = 0;
+    BOOL status = FALSE;
+    const BOOL checkedOk = AccessCheck(&checked, impersonation, c.desired, &mapping, &privileges,
+                                       &privilegesSize, &granted, &status);
+    CloseHandle(impersonation);
+    ASSERT_TRUE(checkedOk) << c.what << ": " << GetLastError();
+    EXPECT_EQ(c.granted, status && granted != 0) << c.what << ": granted " << std::hex << granted;
+    if (c.granted) {
+      EXPECT_EQ(static_cast<DWORD>(FILE_ALL_ACCESS), granted) << c.what;
+    }
+  }
+  CloseHandle(restricted);
+  CloseHandle(process);
+}
+
+TEST(CopyFolderCreation, NewFolderOfItsOwnThatEveryoneAndUsersCannotEnter) {
+  const std::wstring base = std::wstring(kRoot) + L"\\Windows Temp";
+  RemoveTree(kRoot);
+  ASSERT_TRUE(MakeFolder(base));
+  DWORD error = 0;
+  const std::wstring first = CreateCopyFolder(base, error);
+  const std::wstring second = CreateCopyFolder(base + L"\\", error);
+  ASSERT_FALSE(first.empty()) << error;
+  ASSERT_FALSE(second.empty()) << error;
+  EXPECT_NE(first, second) << "every run gets a folder of its own";
+  for (const std::wstring& folder : {first, second}) {
+    EXPECT_EQ(base + L"\\" + kCopyFolderPrefix, folder.substr(0, base.size() + 1 + wcslen(kCopyFolderPrefix)));
+    EXPECT_EQ(base.size() + 1 + wcslen(kCopyFolderPrefix) + 36, folder.size()) << "prefix and a GUID";
+    EXPECT_TRUE(FilesIn(folder).empty());
+  }
+  // What Wine keeps of the access list: whether Everyone and Users get in. A folder made with the
+  // default access list beside it shows that the check can tell.
+  const std::wstring plain = base + L"\\plain";
+  ASSERT_TRUE(CreateDirectoryW(plain.c_str(), nullptr));
+  EXPECT_EQ("", OpenToEveryoneOrUsers(first));
+  EXPECT_NE("", OpenToEveryoneOrUsers(plain));
+
+  EXPECT_EQ(L"", CreateCopyFolder(std::wstring(kRoot) + L"\\missing", error));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_PATH_NOT_FOUND), error);
+  EXPECT_EQ(L"", CreateCopyFolder(L"", error));
+  RemoveTree(kRoot);
 }
 
 namespace {

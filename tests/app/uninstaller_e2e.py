@@ -7,6 +7,7 @@ sealed prefix and display), as ctest gives it. Screenshots go to <build>/tests/a
 """
 
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -33,6 +34,18 @@ FULL_BAR = 400
 FIRST_GATE_WIDTH = 220   # the first width past the first gate: 55%
 SCREENS = None
 SLOW_CORE = 1.9   # seconds; the uninstaller gives up on the core after 2
+# An attacker's files (tests/fixtures/planted_marker), planted under the names of what the
+# uninstaller runs and loads; each leaves a file in MARKERS when it runs or is loaded.
+PLANTED_PROGRAMS = ("cmd.exe", "timeout.exe")
+PLANTED_LIBRARIES = ("gdiplus.dll", "msimg32.dll", "wininet.dll")
+MARKERS = "C:\\qv-planted-markers"
+# Wine then looks for these libraries as Windows does (beside the executable first) instead of
+# always taking its own: a planted one would be loaded. Without its debugger a program that
+# crashes on a planted library ends instead of waiting for someone to debug it.
+NATIVE_FIRST = "gdiplus,msimg32,wininet=n,b;winedbg.exe=d"
+# Who must not get into the copy's folder: Everyone, Users, Authenticated Users.
+OUTSIDERS = ("S-1-1-0", "S-1-5-32-545", "S-1-5-11")
+COPY_ITEM = "uninstaller copy in Windows Temp"
 
 
 def is_red(p):
@@ -54,15 +67,20 @@ def bar_width(image):
 class UninstallerRun:
     """One start of the installed uninstaller and the windows and processes it brings."""
 
-    def __init__(self, test, lc_all=None, program=None):
+    def __init__(self, test, lc_all=None, program=None, cwd=None, dll_overrides=None):
         self.test = test
-        self.first = prefix.start(program or installation.uninstaller, lc_all=lc_all)
+        self.first = prefix.start(program or installation.uninstaller, lc_all=lc_all, cwd=cwd,
+                                  dll_overrides=dll_overrides)
         self.copy_pid = None
+        self.copy = None          # Windows path of the running copy
+        self.copy_folder = None   # and of its folder
         self.main = None
         self.box = None
 
     def wait_relaunched(self):
-        """The first process ends with 0 before any window shows; the copy in Temp runs."""
+        """The first process ends with 0 before any window shows; the copy runs from a new
+        folder of its own in the Windows temporary folder, which holds nothing else and which
+        Everyone and Users cannot enter."""
         t = self.test
         try:
             code = self.first.wait(timeout=60)
@@ -70,15 +88,19 @@ class UninstallerRun:
             t.fail("the uninstaller started from the installation folder did not end")
         t.assertEqual(0, code, "exit code of the uninstaller started from the installation folder")
         t.assertEqual([], qvdesktop.windows_named(TITLE), "no window before the relaunch")
-        t.assertTrue(os.path.isfile(prefix.unix_path(installation.temp_copy)), "the copy in Temp")
-        self.copy_pid = qvstage.wait_for(self._find_copy, 20)
-        t.assertIsNotNone(self.copy_pid, "the copy in Temp was started")
-
-    def _find_copy(self):
-        for pid, first in prefix.windows_processes():
-            if first.lower() == installation.temp_copy.lower():
-                return pid
-        return None
+        found = qvstage.wait_for(installation.running_copy, 20)
+        t.assertIsNotNone(found, "the copy in a folder of its own in %s was started: %s"
+                          % (installation.windows_temp, installation.copy_folders()))
+        self.copy_pid, self.copy = found
+        self.copy_folder = self.copy.rpartition("\\")[0]
+        t.assertEqual([self.copy_folder], installation.copy_folders(), "one copy folder")
+        t.assertEqual(installation.windows_temp.lower(), self.copy_folder.rpartition("\\")[0].lower())
+        t.assertEqual(["uninstall.exe"], os.listdir(prefix.unix_path(self.copy_folder)),
+                      "the folder holds nothing but the copy")
+        access = prefix.ask("access:" + self.copy_folder)[0]
+        t.assertNotIn(access, ("-", "null"), "the copy folder's access list")
+        for sid in OUTSIDERS:
+            t.assertNotIn(sid + ":", access, "the copy folder lets %s in: %s" % (sid, access))
 
     def wait_confirmation(self):
         """The main window and the confirmation box over it; returns the box."""
@@ -105,16 +127,17 @@ class UninstallerRun:
         t.assertIsNotNone(qvstage.wait_for(lambda: not self.main.mapped(), timeout), "the window closes")
         code = reaper.exit_code(self.copy_pid, 30)
         ended = time.time()
-        t.assertEqual(0, code, "exit code of the uninstaller in Temp")
+        t.assertEqual(0, code, "exit code of the uninstaller's copy")
         return ended
 
     def wait_copy_deleted(self, ended):
-        """The copy in Temp outlives its process and is deleted about 3 s later."""
+        """The copy outlives its process; about 3 s later it is deleted, and then its folder."""
         t = self.test
-        path = prefix.unix_path(installation.temp_copy)
-        t.assertTrue(os.path.exists(path), "the copy is still there when its process ends")
-        t.assertIsNotNone(qvstage.wait_for(lambda: not os.path.exists(path), 30, 0.05),
-                          "the copy in Temp is deleted after the process ended")
+        folder = prefix.unix_path(self.copy_folder)
+        t.assertTrue(os.path.exists(os.path.join(folder, "uninstall.exe")), "the copy is still there when its process ends")
+        t.assertIsNotNone(qvstage.wait_for(lambda: not os.path.exists(folder), 30, 0.05),
+                          "the copy and its folder are deleted after the process ended: %s"
+                          % (os.listdir(folder) if os.path.isdir(folder) else "-"))
         return time.time() - ended
 
 
@@ -175,7 +198,7 @@ class UninstallerEndToEnd(unittest.TestCase):
                      "recorded shortcut (DisplayShortcut)", "start-menu folder Quorvex", "Quorvex.lnk",
                      "Remove Quorvex.lnk", "uninstall key (HKLM)", "UninstallString", "DisplayShortcut",
                      "user key (HKCU)", "class key (HKCR)", "proxy: ProxyServer", "process Quorvex.exe",
-                     "process QuorvexCore.exe", "process transport.exe", "uninstaller copy in Temp"):
+                     "process QuorvexCore.exe", "process transport.exe", COPY_ITEM):
             expected[name] = "-"
         expected["proxy: ProxyEnable"] = "0"
         self.assertEqual(expected, after)
@@ -210,7 +233,7 @@ class UninstallerEndToEnd(unittest.TestCase):
 
     def test_uninstall_removes_the_client_and_then_itself(self):
         before, run = self.start_until_confirmation()
-        self.assertEqual("-", before["uninstaller copy in Temp"])
+        self.assertEqual("-", before[COPY_ITEM])
         self.assertEqual(TITLE, run.box.name())
         left, top, _, _ = run.main.geometry()
         self.assertEqual(((1280 - SIZE[0]) // 2, (800 - SIZE[1]) // 2), (left, top), "centred on the screen")
@@ -218,7 +241,8 @@ class UninstallerEndToEnd(unittest.TestCase):
         self.assertEqual(1, bar_width(confirm), "the bar waits at its first pixel")
         self.assert_title_differs_from_other_language("en", confirm.region(*TITLE_BOX))
         untouched = self.state()
-        untouched["uninstaller copy in Temp"] = "-"
+        self.assertEqual("1 folder(s), 1 file(s)", untouched[COPY_ITEM])
+        untouched[COPY_ITEM] = "-"
         self.assertEqual(before, untouched, "nothing is touched before the answer")
 
         run.confirm()
@@ -233,7 +257,7 @@ class UninstallerEndToEnd(unittest.TestCase):
 
         ended = run.wait_ended()
         delay = run.wait_copy_deleted(ended)
-        print("\n  copy in Temp deleted %.1f s after the process ended" % delay, file=sys.stderr)
+        print("\n  copy and its folder deleted %.1f s after the process ended" % delay, file=sys.stderr)
         self.assertGreater(delay, 1.0, "deleted by the delayed command, not at once")
         self.assert_everything_removed(before, self.state())
 
@@ -242,8 +266,8 @@ class UninstallerEndToEnd(unittest.TestCase):
         qvdesktop.press("Escape")
         run.wait_ended(timeout=15)
         after = self.state()
-        self.assertEqual("file", after.pop("uninstaller copy in Temp"), "a cancelled run leaves its copy")
-        before.pop("uninstaller copy in Temp")
+        self.assertEqual("1 folder(s), 1 file(s)", after.pop(COPY_ITEM), "a cancelled run leaves its copy")
+        before.pop(COPY_ITEM)
         self.assertEqual(before, after)
         self.assertFalse(self.core.received.is_set(), "no request to the core")
 
@@ -345,7 +369,7 @@ class UninstallerEndToEnd(unittest.TestCase):
             order = qvdesktop.stacking_order()
             self.assertGreater(order.index(cover_window[0].id), order.index(run.main.id), "covered first")
 
-            second = prefix.start(installation.temp_copy)
+            second = prefix.start(run.copy)
             self.assertEqual(0, second.wait(timeout=60), "the second instance ends with 0")
             windows = [w for w in qvdesktop.windows_of_class("uninstall.exe") if w.geometry()[2:] == SIZE]
             self.assertEqual([run.main], windows, "no second window")
@@ -359,6 +383,80 @@ class UninstallerEndToEnd(unittest.TestCase):
         self.assertIsNotNone(qvstage.wait_for(run.box.has_focus, 5))
         run.confirm()
         run.wait_copy_deleted(run.wait_ended())
+
+    # ---- as an attacker would try: programs and libraries planted where the elevated
+    # uninstaller used to pick them up
+
+    def plant(self, folders):
+        fixtures = os.path.join(TARGET_DIR, "tests", "fixtures")
+        for folder in folders:
+            path = prefix.unix_path(folder)
+            os.makedirs(path, exist_ok=True)
+            for names, fixture in ((PLANTED_PROGRAMS, "planted_marker.exe"), (PLANTED_LIBRARIES, "planted_marker.dll")):
+                for name in names:
+                    shutil.copy(os.path.join(fixtures, fixture), os.path.join(path, name))
+                    self.addCleanup(lambda p=os.path.join(path, name): os.path.exists(p) and os.remove(p))
+
+    def markers(self):
+        """What ran or was loaded of the planted files: one line each."""
+        folder = prefix.unix_path(MARKERS)
+        found = []
+        for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
+            with open(os.path.join(folder, name), "rb") as f:
+                found.append(f.read().decode("utf-16-le", "replace"))
+        return found
+
+    def test_planted_programs_and_libraries_are_never_used(self):
+        # In the user's temporary folder, in the installation folder and in the working folder the
+        # uninstaller is started from; libraries searched for as Windows does.
+        start_in = installation.profile + "\\Downloads\\Quorvex VPN setup"
+        shutil.rmtree(prefix.unix_path(MARKERS), ignore_errors=True)
+        self.addCleanup(lambda: shutil.rmtree(prefix.unix_path(MARKERS), ignore_errors=True))
+        self.stage()
+        self.plant((installation.temp, installation.install, start_in))
+        before = self.state()
+        failure = None
+        try:
+            run = UninstallerRun(self, cwd=start_in, dll_overrides=NATIVE_FIRST)
+            run.wait_relaunched()
+            run.wait_confirmation()
+            run.confirm()
+            run.wait_copy_deleted(run.wait_ended())
+        except AssertionError as error:
+            failure = error
+        # What ran first: it explains a run that went wrong too.
+        self.assertEqual([], self.markers(), "planted files ran or were loaded")
+        if failure:
+            raise failure
+        self.assert_everything_removed(before, self.state())
+
+    def test_no_copy_folder_shows_the_copy_error_and_changes_nothing(self):
+        # The Windows temporary folder replaced by a file: no copy folder can be made there.
+        before = self.stage()
+        temp = prefix.unix_path(installation.windows_temp)
+        aside = temp + ".qv-aside"
+        os.rename(temp, aside)
+        try:
+            with open(temp, "w") as f:
+                f.write("not a folder\n")
+            first = prefix.start(installation.uninstaller)
+            box = qvstage.wait_for(lambda: [w for w in qvdesktop.windows_of_class("uninstall.exe") if w.geometry()], 30)
+            self.assertIsNotNone(box, "the error box appears")
+            self.assertEqual(1, len(box), "the error box and no main window")
+            box = box[0]
+            self.assertEqual(TITLE, box.name())
+            self.assertNotEqual(SIZE, box.geometry()[2:])
+            self.shot(box, "copy-error")
+            self.assertIsNone(first.poll(), "the program waits for the box")
+            if not box.has_focus():
+                box.focus()
+            self.assertIsNotNone(qvstage.wait_for(box.has_focus, 5), "the box has the keyboard")
+            qvdesktop.press("Return")
+            self.assertEqual(0, first.wait(timeout=30), "exit code after the error box")
+        finally:
+            os.remove(temp)
+            os.rename(aside, temp)
+        self.assertEqual(before, self.state(), "nothing changed")
 
     def test_chinese_interface(self):
         before, run = self.start_until_confirmation(lc_all="zh_CN.UTF-8")

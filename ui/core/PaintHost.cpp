@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "ui/core/SystemLibrary.h"
+
 namespace SkinUI {
 
 CUIPtrArray CPaintHost::s_hosts;
@@ -13,7 +15,7 @@ void CPaintHost::InitProcessState() {
   }
   InitCommonControls();
   // Kept loaded for the run: the renderer looks AlphaBlend and GradientFill up in it.
-  LoadLibraryW(L"msimg32.dll");
+  LoadSystemLibrary(L"msimg32.dll");
   s_dirtyFramePen = CreatePen(PS_SOLID, 1, RGB(220, 0, 0));
 
   HostResources& shared = SharedResources();

@@ -5,6 +5,7 @@
 #include "ui/core/ImageData.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"
+#include "ui/core/SystemLibrary.h"
 
 namespace SkinUI {
 
@@ -176,7 +177,7 @@ bool CPaintHost::LoadPlugin(const wchar_t* path) {
   if (path == nullptr) {
     return false;
   }
-  HMODULE module = LoadLibraryW(path);
+  HMODULE module = LoadPluginLibrary(path);
   if (module == nullptr) {
     return false;
   }

@@ -1,5 +1,6 @@
 #include "ui/core/GdiGuards.h"
 #include "ui/core/Renderer.h"
+#include "ui/core/SystemLibrary.h"
 
 namespace SkinUI {
 
@@ -14,7 +15,7 @@ const EntryPoints& SystemEntryPoints() {
   // A function-local static: resolved once, safely even when two threads get here first.
   static const EntryPoints points = [] {
     EntryPoints resolved = {nullptr, nullptr};
-    HMODULE library = LoadLibraryW(L"msimg32.dll");  // kept loaded for the run
+    HMODULE library = LoadSystemLibrary(L"msimg32.dll");  // kept loaded for the run
     if (library != nullptr) {
       resolved.alphaBlend = reinterpret_cast<CRenderer::AlphaBlendProc>(
           reinterpret_cast<void*>(GetProcAddress(library, "AlphaBlend")));
