@@ -20,8 +20,14 @@ std::wstring Expanded(const std::wstring& text) {
   return length == 0 || length > kCommandUnits ? text : std::wstring(buffer.data());
 }
 
-bool IsWordEnd(const std::wstring& text, size_t pos) {
-  return pos >= text.size() || text[pos] == L' ' || text[pos] == L'\t';
+bool EndsWithExe(const std::wstring& text) {
+  return text.size() > 4 &&
+         CompareStringOrdinal(text.c_str() + text.size() - 4, 4, L".exe", 4, TRUE) == CSTR_EQUAL;
+}
+
+bool IsFile(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // Names of the values in `key` whose command starts a program inside the installation folder.
@@ -57,11 +63,13 @@ std::wstring CommandProgram(const std::wstring& command) {
     const size_t close = text.find(L'"', 1);
     return close == std::wstring::npos ? text.substr(1) : text.substr(1, close - 1);
   }
-  for (size_t pos = 0; (pos = text.find(L'.', pos)) != std::wstring::npos; ++pos) {
-    if (text.size() - pos >= 4 && CompareStringOrdinal(text.c_str() + pos, 4, L".exe", 4, TRUE) == CSTR_EQUAL &&
-        IsWordEnd(text, pos + 4)) {
-      return text.substr(0, pos + 4);
-    }
+  // Unquoted, the program is the shortest run of words that names one, as the system finds it:
+  // an existing file (with or without ".exe" added), or a name ending in ".exe" (the client's
+  // own program is gone by now).
+  for (size_t end = text.find_first_of(L" \t");; end = text.find_first_of(L" \t", end + 1)) {
+    const std::wstring candidate = text.substr(0, end);
+    if (EndsWithExe(candidate) || IsFile(candidate) || IsFile(candidate + L".exe")) return candidate;
+    if (end == std::wstring::npos) break;
   }
   return text.substr(0, text.find_first_of(L" \t"));
 }

@@ -4,8 +4,8 @@
 struct ClientFolders;
 
 // The program a command line starts: the text inside a leading pair of double quotes; without
-// quotes, the text up to the end of the first ".exe" that ends a word, or else up to the first
-// space. Environment variables are expanded first.
+// quotes, the shortest run of words that is an existing file (".exe" may be left out) or ends in
+// ".exe", or else the first word. Environment variables are expanded first.
 std::wstring CommandProgram(const std::wstring& command);
 
 // Deletes every autostart value ("Run" of HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, in both
