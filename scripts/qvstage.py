@@ -389,8 +389,6 @@ class Installation:
         # Whatever of the client or of an earlier uninstaller still runs, including a pending
         # self-deletion, which would otherwise act in the next run.
         leftovers = CLIENT_PROCESSES + ("other.exe", "uninstall.exe", "cmd.exe", "timeout.exe")
-        if os.path.islink(self.prefix.unix_path(self.link)):
-            os.remove(self.prefix.unix_path(self.link))
         for pid, first in self.prefix.windows_processes():
             name = first.rsplit("\\", 1)[-1].lower()
             if name in [n.lower() for n in leftovers]:
