@@ -161,7 +161,9 @@ void RemoveFolder(const std::wstring& path, const std::wstring& expected, Remova
     const std::wstring child = path + L"\\" + entry.name;
     const std::wstring childReal = real + L"\\" + entry.name;
     if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-      if (!RemoveLink(child)) (entry.attributes & FILE_ATTRIBUTE_DIRECTORY ? left.folders : left.files).push_back(child);
+      if (!RemoveLink(child)) {
+        (entry.attributes & FILE_ATTRIBUTE_DIRECTORY ? left.folders : left.files).push_back(child);
+      }
     } else if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
       RemoveFolder(child, childReal, left);
     } else if (!DeleteFileEntry(child, childReal)) {

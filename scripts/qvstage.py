@@ -160,8 +160,9 @@ class Prefix:
         self.env = dict(os.environ, QV_RUN_DIR=run_dir)
         self.state_probe = os.path.join(target_dir, "tests", "fixtures", "state_probe.exe")
 
-    def exec(self, *args, lc_all=None, timeout=120):
+    def exec(self, *args, lc_all=None, timeout=120, extra_env=None):
         env = dict(self.env)
+        env.update(extra_env or {})
         if lc_all:
             env["QV_LC_ALL"] = lc_all
         return subprocess.run([os.path.join(SCRIPTS, "wine-exec.sh"), *args], env=env,
@@ -329,9 +330,10 @@ class Installation:
             # Relative, so that it stays inside the prefix.
             link = p.unix_path(self.link)
             os.symlink(os.path.relpath(p.unix_path(self.outside), os.path.dirname(link)), link)
-        # The installer's shortcut: a shell link to the client.
+        # The installer's shortcut: a shell link to the client. Wine's menu builder, which would
+        # open the client's program for an icon while it runs, is switched off for it.
         result = p.exec(os.path.join(p.target_dir, "tests", "fixtures", "make_link.exe"), self.shortcut,
-                        self.install + "\\Quorvex.exe")
+                        self.install + "\\Quorvex.exe", extra_env={"WINEDLLOVERRIDES": "winemenubuilder.exe=d"})
         if result.returncode != 0:
             raise RuntimeError("make_link failed: " + result.stdout.decode("utf-8", "replace"))
         self._import_registry(uninstall_string, proxy)

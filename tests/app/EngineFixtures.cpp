@@ -129,7 +129,30 @@ bool CopyRunningExe(const std::wstring& path) {
   return !self.empty() && CopyFileW(self.c_str(), path.c_str(), FALSE);
 }
 
+// Wine starts its menu builder for every link saved; it opens the link's target for an icon a
+// moment later, which would hold a client file in use while a test deletes it. Switched off for
+// the program started while the link is saved.
+class NoMenuBuilder {
+ public:
+  NoMenuBuilder() {
+    wchar_t value[1024] = {};
+    const DWORD length = GetEnvironmentVariableW(L"WINEDLLOVERRIDES", value, 1024);
+    had_ = length > 0 && length < 1024;
+    if (had_) previous_ = value;
+    const std::wstring off = L"winemenubuilder.exe=d";
+    SetEnvironmentVariableW(L"WINEDLLOVERRIDES", (had_ ? previous_ + L";" + off : off).c_str());
+  }
+  ~NoMenuBuilder() { SetEnvironmentVariableW(L"WINEDLLOVERRIDES", had_ ? previous_.c_str() : nullptr); }
+  NoMenuBuilder(const NoMenuBuilder&) = delete;
+  NoMenuBuilder& operator=(const NoMenuBuilder&) = delete;
+
+ private:
+  bool had_ = false;
+  std::wstring previous_;
+};
+
 bool MakeShellLink(const std::wstring& link, const std::wstring& target) {
+  NoMenuBuilder noMenuBuilder;
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   bool saved = false;
   IShellLinkW* shellLink = nullptr;

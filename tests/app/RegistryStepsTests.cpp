@@ -283,7 +283,7 @@ TEST_F(ClientInstallation, RemoveInstallLocationDeletesInstallAndDataFolders) {
   EXPECT_FALSE(Exists(dataDir_));
   EXPECT_TRUE(Exists(programFiles_ + L"\\qv-sibling.txt"));
   EXPECT_TRUE(Exists(shortcut_)) << "the shortcut is the next step's";
-  EXPECT_TRUE(PendingDeletions().empty()) << "nothing was left to schedule";
+  for (const std::wstring& path : PendingDeletions()) ADD_FAILURE() << "scheduled: " << Narrow(path);
   RemoveTree(programFiles_ + L"\\qv-sibling.txt");
 }
 
@@ -429,9 +429,11 @@ TEST_F(ClientInstallation, RemoveInstallLocationNeverFollowsLinks) {
   ASSERT_TRUE(MakeFolder(outside));
   ASSERT_TRUE(WriteFile(outside + L"\\work.conf", "the user's own profile"));
   ASSERT_TRUE(MakeFolder(scratch_ + L"\\empty"));
-  ASSERT_TRUE(Link(installDir_ + L"\\profiles", FromFolderToDrivePath(installDir_, "qv-registry-steps/VPN profiles")));
-  ASSERT_TRUE(Link(installDir_ + L"\\bin\\cache", FromFolderToDrivePath(installDir_ + L"\\bin", "qv-registry-steps/empty")));
-  ASSERT_TRUE(Link(dataDir_ + L"\\backup", FromFolderToDrivePath(dataDir_, "qv-registry-steps/VPN profiles")));
+  const std::string profiles = "qv-registry-steps/VPN profiles";
+  ASSERT_TRUE(Link(installDir_ + L"\\profiles", FromFolderToDrivePath(installDir_, profiles)));
+  ASSERT_TRUE(
+      Link(installDir_ + L"\\bin\\cache", FromFolderToDrivePath(installDir_ + L"\\bin", "qv-registry-steps/empty")));
+  ASSERT_TRUE(Link(dataDir_ + L"\\backup", FromFolderToDrivePath(dataDir_, profiles)));
   SetUninstallValue(L"UninstallString", installDir_ + L"\\uninstall.exe");
 
   EXPECT_EQ(RemoveInstallLocation(LocateClientFolders()), InstallFolderOutcome::Cleared);

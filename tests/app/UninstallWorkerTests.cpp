@@ -152,7 +152,8 @@ class UninstallWorkerTest : public ::testing::Test {
     ASSERT_TRUE(SetDword(HKEY_CURRENT_USER, kInternetSettings, L"ProxyEnable", 1));
     ASSERT_TRUE(SetString(HKEY_CURRENT_USER, kInternetSettings, L"ProxyServer", L"127.0.0.1:7890"));
     ASSERT_TRUE(SetString(HKEY_CURRENT_USER, kInternetSettings, L"ProxyOverride", L"<local>"));
-    ASSERT_TRUE(SetString(HKEY_CURRENT_USER, kRunKey, L"Quorvex", L"\"" + installDir_ + L"\\Quorvex.exe\" --autostart"));
+    ASSERT_TRUE(
+        SetString(HKEY_CURRENT_USER, kRunKey, L"Quorvex", L"\"" + installDir_ + L"\\Quorvex.exe\" --autostart"));
     ASSERT_TRUE(SetString(HKEY_CURRENT_USER, kRunKey, L"Other App", L"\"" + elsewhere_ + L"\\other.exe\""));
     // The client runs from its installation folder, so its files are in use.
     for (const wchar_t* name : {L"Quorvex.exe", L"QuorvexCore.exe", L"transport.exe"}) {
