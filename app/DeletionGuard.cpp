@@ -151,6 +151,12 @@ bool IsDeletableFile(const std::wstring& path, const std::vector<ProtectedFolder
   return true;
 }
 
+bool IsInsideFolder(const std::wstring& path, const std::wstring& folder) {
+  Components inner, outer;
+  if (!SplitLocalPath(path, inner) || !SplitLocalPath(folder, outer)) return false;
+  return inner.size() > outer.size() && StartsWith(inner, outer);
+}
+
 std::vector<ProtectedFolder> SystemProtectedFolders() {
   std::vector<ProtectedFolder> list;
   wchar_t path[MAX_PATH + 1] = {};

@@ -31,5 +31,9 @@ bool IsDeletableFolder(const std::wstring& path, const std::vector<ProtectedFold
 // ProtectedScope::WholeTree folder. Whether it names an existing file is up to the caller.
 bool IsDeletableFile(const std::wstring& path, const std::vector<ProtectedFolder>& protectedFolders);
 
+// True when `path` lies inside `folder` at any depth (not when it is `folder` itself); both are
+// absolute local paths, compared name by name after normalising, without regard to case. Pure.
+bool IsInsideFolder(const std::wstring& path, const std::wstring& folder);
+
 // The system's and the current user's well-known folders, as the system reports them.
 std::vector<ProtectedFolder> SystemProtectedFolders();

@@ -6,15 +6,12 @@
 
 #include <cwchar>
 
-#include "ui/core/SystemLibrary.h"
+#include "app/ClientFolders.h"
+#include "app/DeletionGuard.h"
 
 namespace {
 
-constexpr wchar_t kInternetSettingsKey[] =
-    L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
-constexpr DWORD kInternetOptionSettingsChanged = 39;
-constexpr DWORD kInternetOptionRefresh = 37;
-using InternetSetOptionWFn = BOOL(WINAPI*)(void*, DWORD, void*, DWORD);
+constexpr DWORD kImagePathUnits = 32768;
 
 constexpr char kCoreHost[] = "127.0.0.1";
 constexpr u_short kCorePort = 11720;
@@ -32,7 +29,21 @@ static_assert(sizeof(kTunnelOffRequest) - 1 == 126, "the control request is 126 
 
 }  // namespace
 
-bool KillProcessByName(const wchar_t* exeName, DWORD endWaitMs) {
+bool ProcessImageIsInside(HANDLE process, const std::vector<std::wstring>& folders) {
+  std::vector<wchar_t> buffer(kImagePathUnits, 0);
+  DWORD size = kImagePathUnits;
+  if (!QueryFullProcessImageNameW(process, 0, buffer.data(), &size)) return false;
+  const std::wstring image = NormalizedLongPath(std::wstring(buffer.data(), size));
+  if (image.empty()) return false;
+  for (const std::wstring& folder : folders) {
+    const std::wstring normalized = NormalizedLongPath(folder);
+    if (!normalized.empty() && IsInsideFolder(image, normalized)) return true;
+  }
+  return false;
+}
+
+bool KillProcessByName(const wchar_t* exeName, const std::vector<std::wstring>& clientFolders,
+                       DWORD endWaitMs) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return false;
   std::vector<HANDLE> terminated;  // owned here, closed below
@@ -40,8 +51,14 @@ bool KillProcessByName(const wchar_t* exeName, DWORD endWaitMs) {
   entry.dwSize = sizeof(entry);
   for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
     if (_wcsicmp(entry.szExeFile, exeName) != 0) continue;
-    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION,
+                                 FALSE, entry.th32ProcessID);
     if (!process) continue;
+    // The name is generic ("transport.exe"): only the client's own copy is ended.
+    if (!ProcessImageIsInside(process, clientFolders)) {
+      CloseHandle(process);
+      continue;
+    }
     // Only a process that is really on its way out is worth waiting for.
     if (TerminateProcess(process, 0)) {
       terminated.push_back(process);
@@ -66,26 +83,6 @@ bool WaitForProcessesToEnd(const std::vector<HANDLE>& processes, DWORD budgetMs)
     }
   }
   return allEnded;
-}
-
-void ResetSystemProxy() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kInternetSettingsKey, 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
-    const DWORD disabled = 0;
-    RegSetValueExW(key, L"ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&disabled),
-                   sizeof(disabled));
-    RegDeleteValueW(key, L"ProxyServer");
-    RegCloseKey(key);
-  }
-  HMODULE wininet = SkinUI::LoadSystemLibrary(L"wininet.dll");
-  if (!wininet) return;
-  const auto setOption = reinterpret_cast<InternetSetOptionWFn>(
-      reinterpret_cast<void*>(GetProcAddress(wininet, "InternetSetOptionW")));
-  if (setOption) {
-    setOption(nullptr, kInternetOptionSettingsChanged, nullptr, 0);
-    setOption(nullptr, kInternetOptionRefresh, nullptr, 0);
-  }
-  FreeLibrary(wininet);
 }
 
 void DisableCoreTunnel() {

@@ -6,7 +6,10 @@
 
 #include <vector>
 
+#include "app/ClientFolders.h"
 #include "app/DeletionGuard.h"
+#include "app/FolderRemoval.h"
+#include "app/ShellLinks.h"
 
 namespace {
 
@@ -23,28 +26,21 @@ bool QueryText(HKEY key, const wchar_t* valueName, DWORD expectedType, std::vect
   return status == ERROR_SUCCESS;
 }
 
-// The folder to delete for an install location, in the form that was checked; empty when it
-// must not be deleted.
-std::wstring DeletableInstallFolder(const std::wstring& location) {
-  std::wstring folder = NormalizeLocalPath(location);
-  if (folder.empty()) return folder;
-  // A short name ("C:\PROGRA~1") may hide a protected folder: judge the long form.
-  const DWORD needed = GetLongPathNameW(folder.c_str(), nullptr, 0);
-  if (needed > 0) {
-    std::vector<wchar_t> longPath(needed + 1, 0);
-    if (GetLongPathNameW(folder.c_str(), longPath.data(), needed + 1) > 0) {
-      folder = NormalizeLocalPath(longPath.data());
-    }
-  }
-  if (!IsDeletableFolder(folder, SystemProtectedFolders())) return std::wstring();
-  return folder + L"\\";
+bool EndsWithLnk(const std::wstring& path) {
+  constexpr wchar_t kExtension[] = L".lnk";
+  constexpr int kLength = 4;
+  return path.size() > kLength &&
+         CompareStringOrdinal(path.c_str() + path.size() - kLength, kLength, kExtension, kLength, TRUE) == CSTR_EQUAL;
 }
 
-bool IsDeletableShortcut(const std::wstring& path) {
+// A shell link the installer made for the client: it points into the installation folder.
+bool IsClientShortcut(const std::wstring& path, const ClientFolders& client) {
   const std::wstring file = NormalizeLocalPath(path);
-  if (file.empty() || !IsDeletableFile(file, SystemProtectedFolders())) return false;
+  if (file.empty() || !EndsWithLnk(file) || !IsDeletableFile(file, SystemProtectedFolders())) return false;
   const DWORD attributes = GetFileAttributesW(file.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  std::wstring target;
+  return ReadShellLinkTarget(file, target) && IsInsideInstallFolder(client, NormalizeLocalPath(target));
 }
 
 }  // namespace
@@ -99,33 +95,24 @@ bool DeleteRegTree(HKEY root, const wchar_t* subkey) {
   return SHDeleteKeyW(root, subkey) == ERROR_SUCCESS;
 }
 
-bool RemoveInstallLocation() {
-  std::wstring value;
-  std::wstring location;
-  if (ReadRegValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", REG_SZ, value)) {
-    location = PathDirectory(UnquotedPath(value));
-  }
-  if (location.empty()) return false;
-  const std::wstring folder = DeletableInstallFolder(location);
-  if (!folder.empty()) ShellDeletePath(folder);
-  wchar_t appData[MAX_PATH] = {};
-  if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData))) {
-    ShellDeletePath(std::wstring(appData) + kPerUserDataFolder);
-  }
-  return true;
+InstallFolderOutcome RemoveInstallLocation(const ClientFolders& client) {
+  if (!client.installNamed) return InstallFolderOutcome::NotNamed;
+  const bool cleared = !client.install.empty() && RemoveFolderNowOrAtRestart(client.install);
+  if (!client.data.empty()) RemoveFolderNowOrAtRestart(client.data);
+  return cleared ? InstallFolderOutcome::Cleared : InstallFolderOutcome::Stayed;
 }
 
-bool RemoveDisplayShortcut() {
+bool RemoveDisplayShortcut(const ClientFolders& client) {
   std::wstring shortcut;
   if (ReadRegValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayShortcut", REG_SZ, shortcut) &&
-      IsDeletableShortcut(shortcut)) {
+      IsClientShortcut(shortcut, client)) {
     ShellDeletePath(NormalizeLocalPath(shortcut));
   }
   return true;
 }
 
-bool RemoveRegistryKeys() {
-  const bool removed = DeleteRegTree(HKEY_LOCAL_MACHINE, kUninstallKey);
+bool RemoveRegistryKeys(bool keepUninstallKey) {
+  const bool removed = !keepUninstallKey && DeleteRegTree(HKEY_LOCAL_MACHINE, kUninstallKey);
   DeleteRegTree(HKEY_CURRENT_USER, kClientKey);
   DeleteRegTree(HKEY_CLASSES_ROOT, kClientKey);
   return removed;

@@ -29,14 +29,24 @@ int ShellDeletePath(const std::wstring& path);
 // Deletes a key with all its subkeys and values; true on success.
 bool DeleteRegTree(HKEY root, const wchar_t* subkey);
 
-// Deletes the installation folder named by "UninstallString" (when it is safe to delete) and the
-// per-user data folder. True when the registration names an install location, whatever the
-// deletions did.
-bool RemoveInstallLocation();
+struct ClientFolders;
 
-// Deletes the file named by "DisplayShortcut" when it is an existing file. Always true.
-bool RemoveDisplayShortcut();
+// What became of the installation folder.
+enum class InstallFolderOutcome {
+  NotNamed,  // "UninstallString" is missing or names no copy of this uninstaller: nothing deleted
+  Cleared,   // gone, or everything left of it is scheduled for deletion at the next restart
+  Stayed,    // named, but it could neither be removed nor scheduled (or the guard refused it)
+};
 
-// Deletes the uninstall registration, then the per-user and the class key; the result is that of
-// the uninstall registration alone.
-bool RemoveRegistryKeys();
+// Deletes the installation folder and the per-user data folder without following links inside
+// them, and schedules what is left of either (files still in use) for deletion at the next
+// restart. Deletes nothing unless the registration names this uninstaller.
+InstallFolderOutcome RemoveInstallLocation(const ClientFolders& client);
+
+// Deletes the file named by "DisplayShortcut" when it is a shell link (".lnk") whose recorded
+// target lies inside the installation folder. Always true.
+bool RemoveDisplayShortcut(const ClientFolders& client);
+
+// Deletes the uninstall registration (unless `keepUninstallKey`: the user can still retry), then
+// the per-user and the class key; the result is whether the uninstall registration was deleted.
+bool RemoveRegistryKeys(bool keepUninstallKey = false);

@@ -1,8 +1,14 @@
 #include "app/UninstallWorker.h"
 
+#include <string>
+#include <vector>
+
+#include "app/ClientFolders.h"
 #include "app/ProcessControl.h"
 #include "app/RegistrySteps.h"
+#include "app/RunEntries.h"
 #include "app/StartMenuEntries.h"
+#include "app/SystemProxy.h"
 #include "app/UninstallProgress.h"
 
 IUninstallWindowUI* g_mainWnd = nullptr;
@@ -21,20 +27,36 @@ void UninstallWorker(DWORD /*argument*/) {
   IUninstallWindowUI* const mainWnd = g_mainWnd;
   const HWND window = mainWnd ? mainWnd->ProgressWindow() : nullptr;
 
+  // Read before anything changes: the registration and the folders are what prove a process,
+  // a folder, a link or an autostart value to be the client's.
+  const ClientFolders client = LocateClientFolders();
+  std::vector<std::wstring> processFolders;
+  for (const std::wstring* folder : {&client.install, &client.data}) {
+    if (!folder->empty()) processFolders.push_back(*folder);
+  }
+
   DisableCoreTunnel();
   // One wait budget for all terminated processes together.
   const DWORD killStart = GetTickCount();
   for (const wchar_t* name : kClientProcesses) {
     const DWORD spent = GetTickCount() - killStart;
-    KillProcessByName(name, spent < kProcessEndWaitMs ? kProcessEndWaitMs - spent : 0);
+    KillProcessByName(name, processFolders, spent < kProcessEndWaitMs ? kProcessEndWaitMs - spent : 0);
   }
   ResetSystemProxy();
 
-  if (g_mainWnd) g_mainWnd->Progress().locationStepDone = RemoveInstallLocation() ? 1 : 0;
+  InstallFolderOutcome folderOutcome = InstallFolderOutcome::NotNamed;
+  if (g_mainWnd) {
+    folderOutcome = RemoveInstallLocation(client);
+    g_mainWnd->Progress().locationStepDone = folderOutcome != InstallFolderOutcome::NotNamed ? 1 : 0;
+    // Autostart values would name a program that is gone.
+    if (folderOutcome == InstallFolderOutcome::Cleared) RemoveRunEntries(client);
+  }
   ReportStepDone(window);
-  if (g_mainWnd) g_mainWnd->Progress().shortcutStepDone = RemoveDisplayShortcut() ? 1 : 0;
+  if (g_mainWnd) g_mainWnd->Progress().shortcutStepDone = RemoveDisplayShortcut(client) ? 1 : 0;
   ReportStepDone(window);
-  if (g_mainWnd) g_mainWnd->Progress().registryStepResult = RemoveRegistryKeys() ? 1 : 0;
+  // A client folder that stayed keeps its registration, so that the user can retry.
+  const bool keepUninstallKey = folderOutcome == InstallFolderOutcome::Stayed;
+  if (g_mainWnd) g_mainWnd->Progress().registryStepResult = RemoveRegistryKeys(keepUninstallKey) ? 1 : 0;
   RemoveStartMenuEntries();
   if (g_mainWnd) g_mainWnd->Progress().finished = 1;
   ReportStepDone(window);

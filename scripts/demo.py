@@ -1,6 +1,7 @@
 """The demo's run: stages a Quorvex VPN installation in the run's throwaway prefix, starts the
 installed uninstall.exe, confirms with a key press, and shows item by item what was there
-before and what is left after, with screenshots of the window.
+before and what is left after, with screenshots of the window; then once more with a proxy that
+is not the client's.
 
 Arguments: the run folder (sealed prefix and display), the target's build folder, and the
 folder for the screenshots. Started by scripts/demo.sh, which prepares all three.
@@ -21,17 +22,12 @@ def say(text):
     print("demo: " + text, flush=True)
 
 
-def main():
-    run_dir, target_dir, screens = sys.argv[1:4]
-    qvdesktop.use_display_of_run(run_dir)
-    os.makedirs(screens, exist_ok=True)
-    reaper = qvstage.Reaper()
-    prefix = qvstage.Prefix(run_dir, target_dir)
-    installation = qvstage.Installation(prefix)
+def uninstall_once(prefix, installation, reaper, target_dir, screens, **stage_options):
+    """Stages, runs the installed uninstaller to its end and prints the before/after table;
+    screenshots are taken when screens is given. Returns 0 on success."""
     core = qvstage.CoreStandIn()
     try:
-        say("staging a Quorvex VPN installation in " + prefix.wineprefix)
-        installation.stage(os.path.join(target_dir, "app", "uninstall.exe"))
+        installation.stage(os.path.join(target_dir, "app", "uninstall.exe"), **stage_options)
         before = installation.snapshot()
 
         say("starting %s" % installation.uninstaller)
@@ -60,17 +56,19 @@ def main():
         say("the window and the confirmation \"%s\" are shown, %.1f s after the start" % (box.name(), time.time() - started))
         shots = []
         time.sleep(0.3)
-        path = os.path.join(screens, "1-confirmation.png")
-        main_window.screenshot().save_png(path)
-        shots.append(path)
+        if screens:
+            path = os.path.join(screens, "1-confirmation.png")
+            main_window.screenshot().save_png(path)
+            shots.append(path)
 
         qvstage.wait_for(box.has_focus, 5) or box.focus()
         say("pressing Return (OK)")
         qvdesktop.press("Return")
         time.sleep(0.5)
-        path = os.path.join(screens, "2-uninstalling.png")
-        main_window.screenshot().save_png(path)
-        shots.append(path)
+        if screens:
+            path = os.path.join(screens, "2-uninstalling.png")
+            main_window.screenshot().save_png(path)
+            shots.append(path)
 
         if not qvstage.wait_for(lambda: not main_window.mapped(), 60):
             say("the window is still open after 60 s")
@@ -94,14 +92,33 @@ def main():
         say("the request the core stand-in received:")
         for line in core.request.decode("utf-8", "replace").split("\r\n"):
             print("    " + line)
-        print()
-        say("screenshots:")
-        for path in shots:
-            print("    " + path)
+        if shots:
+            print()
+            say("screenshots:")
+            for path in shots:
+                print("    " + path)
         return 0
     finally:
         core.close()
         installation.stop_processes()
+
+
+def main():
+    run_dir, target_dir, screens = sys.argv[1:4]
+    qvdesktop.use_display_of_run(run_dir)
+    os.makedirs(screens, exist_ok=True)
+    reaper = qvstage.Reaper()
+    prefix = qvstage.Prefix(run_dir, target_dir)
+    installation = qvstage.Installation(prefix)
+    say("staging a Quorvex VPN installation in %s: the client's loopback proxy, another program's "
+        "transport.exe, and a link inside the installation to the user's own folder" % prefix.wineprefix)
+    code = uninstall_once(prefix, installation, reaper, target_dir, screens, outside_link=True)
+    if code:
+        return code
+    print()
+    say("once more, with a company proxy (%s) that the user set up: it stays" % qvstage.COMPANY_PROXY)
+    return uninstall_once(prefix, installation, reaper, target_dir, None,
+                          proxy=qvstage.COMPANY_PROXY, outside_link=True)
 
 
 if __name__ == "__main__":

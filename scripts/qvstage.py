@@ -18,6 +18,10 @@ UNINSTALL_KEY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Quorv
 USER_KEY = r"HKCU\Software\Quorvex VPN"
 CLASS_KEY = r"HKCR\Software\Quorvex VPN"
 INET_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings"
+RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+PENDING = r"HKLM\SYSTEM\CurrentControlSet\Control\Session Manager|PendingFileRenameOperations"
+CLIENT_PROXY = "127.0.0.1:7890"
+COMPANY_PROXY = "proxy.corp.example:3128"
 CORE_PORT = 11720
 CLIENT_PROCESSES = ("Quorvex.exe", "QuorvexCore.exe", "transport.exe")
 # The uninstaller runs from a copy in a folder of its own directly in the Windows temporary folder.
@@ -156,8 +160,9 @@ class Prefix:
         self.env = dict(os.environ, QV_RUN_DIR=run_dir)
         self.state_probe = os.path.join(target_dir, "tests", "fixtures", "state_probe.exe")
 
-    def exec(self, *args, lc_all=None, timeout=120):
+    def exec(self, *args, lc_all=None, timeout=120, extra_env=None):
         env = dict(self.env)
+        env.update(extra_env or {})
         if lc_all:
             env["QV_LC_ALL"] = lc_all
         return subprocess.run([os.path.join(SCRIPTS, "wine-exec.sh"), *args], env=env,
@@ -229,6 +234,10 @@ class Prefix:
         return sum(1 for _, first in self.windows_processes()
                    if first.rsplit("\\", 1)[-1].lower() == image_name.lower())
 
+    def count_processes_at(self, image_path):
+        """Processes started from exactly this file (a same-named program elsewhere is not counted)."""
+        return sum(1 for _, first in self.windows_processes() if first.lower() == image_path.lower())
+
 
 class Installation:
     """One staged installation: where everything lies, how to stage it, and a snapshot."""
@@ -244,6 +253,10 @@ class Installation:
         self.start_menu = appdata + "\\Microsoft\\Windows\\Start Menu\\Quorvex"
         self.other = programs + "\\Other App"
         self.profile = profile
+        self.other_transport = self.other + "\\transport.exe"   # another program's "transport.exe"
+        # The user's own folder, linked from inside the installation (when staged with a link).
+        self.outside = profile + "\\Documents\\VPN profiles"
+        self.link = self.install + "\\profiles"
         self.temp = temp
         self.windows_temp = windows + "\\Temp"
         self.started = []   # the client's stand-in processes (wine-exec.sh children)
@@ -265,19 +278,28 @@ class Installation:
             ("proxy: ProxyEnable", "value", INET_KEY + "|ProxyEnable"),
             ("proxy: ProxyServer", "value", INET_KEY + "|ProxyServer"),
             ("proxy: ProxyOverride", "value", INET_KEY + "|ProxyOverride"),
-            ("process Quorvex.exe", "process", "Quorvex.exe"),
-            ("process QuorvexCore.exe", "process", "QuorvexCore.exe"),
-            ("process transport.exe", "process", "transport.exe"),
+            ("autostart value Quorvex (HKCU Run)", "value", RUN_KEY + "|Quorvex"),
+            ("autostart value Other App (HKCU Run)", "value", RUN_KEY + "|Other App"),
+            ("process Quorvex.exe", "process-at", self.install + "\\Quorvex.exe"),
+            ("process QuorvexCore.exe", "process-at", self.install + "\\QuorvexCore.exe"),
+            ("process transport.exe", "process-at", self.install + "\\transport.exe"),
             ("unrelated process other.exe", "process", "other.exe"),
+            ("unrelated transport.exe in Other App", "process-at", self.other_transport),
+            ("user's folder Documents\\VPN profiles", "path", self.outside),
+            ("  link to it: Quorvex VPN\\profiles", "link", self.link),
+            ("deletions scheduled for the next restart", "pending", PENDING),
             ("uninstaller copy in Windows Temp", "copies", self.windows_temp),
         ]
 
-    def stage(self, uninstall_exe, uninstall_string=True):
+    def stage(self, uninstall_exe, uninstall_string=True, proxy=CLIENT_PROXY, outside_link=False):
         """Lays out a fresh installation (whatever an earlier run left is replaced) and starts
-        the client's processes. uninstall_exe is the Linux path of the program to install."""
+        the client's processes. uninstall_exe is the Linux path of the program to install; proxy
+        is the user's proxy server; outside_link links the user's own folder from inside the
+        installation (a link Wine shows as a directory link)."""
         self.stop_processes()
         p = self.prefix
-        for folder in (self.install, self.data, self.start_menu, self.other):
+        # rm -rf never follows a link: the user's folder behind one stays until removed itself.
+        for folder in (self.install, self.data, self.start_menu, self.other, self.outside):
             subprocess.run(["rm", "-rf", "--", p.unix_path(folder)], check=True)
         if os.path.lexists(p.unix_path(self.shortcut)):
             os.remove(p.unix_path(self.shortcut))
@@ -289,30 +311,44 @@ class Installation:
         os.makedirs(p.unix_path(self.start_menu))
         os.makedirs(p.unix_path(self.other))
         os.makedirs(os.path.dirname(p.unix_path(self.shortcut)), exist_ok=True)
+        os.makedirs(p.unix_path(self.outside))
         subprocess.run(["cp", uninstall_exe, p.unix_path(self.uninstaller)], check=True)
         for exe in CLIENT_PROCESSES:
             subprocess.run(["cp", idle, p.unix_path(self.install + "\\" + exe)], check=True)
         subprocess.run(["cp", idle, p.unix_path(self.other + "\\other.exe")], check=True)
+        subprocess.run(["cp", idle, p.unix_path(self.other_transport)], check=True)
         for path, text in ((self.install + "\\resources\\geoip.dat", "geoip"),
                            (self.data + "\\config.yaml", "mode: rule"),
                            (self.data + "\\logs\\core.log", "log"),
-                           (self.shortcut, "shortcut"),
                            (self.start_menu + "\\Quorvex.lnk", "shortcut"),
                            (self.start_menu + "\\Remove Quorvex.lnk", "shortcut"),
-                           (self.other + "\\keep.txt", "keep")):
+                           (self.other + "\\keep.txt", "keep"),
+                           (self.outside + "\\work.conf", "the user's own profile")):
             with open(p.unix_path(path), "w") as f:
                 f.write(text + "\n")
-        self._import_registry(uninstall_string)
-        for exe in [self.install + "\\" + name for name in CLIENT_PROCESSES] + [self.other + "\\other.exe"]:
+        if outside_link:
+            # Relative, so that it stays inside the prefix.
+            link = p.unix_path(self.link)
+            os.symlink(os.path.relpath(p.unix_path(self.outside), os.path.dirname(link)), link)
+        # The installer's shortcut: a shell link to the client. Wine's menu builder, which would
+        # open the client's program for an icon while it runs, is switched off for it.
+        result = p.exec(os.path.join(p.target_dir, "tests", "fixtures", "make_link.exe"), self.shortcut,
+                        self.install + "\\Quorvex.exe", extra_env={"WINEDLLOVERRIDES": "winemenubuilder.exe=d"})
+        if result.returncode != 0:
+            raise RuntimeError("make_link failed: " + result.stdout.decode("utf-8", "replace"))
+        self._import_registry(uninstall_string, proxy)
+        exes = [self.install + "\\" + name for name in CLIENT_PROCESSES] + [self.other + "\\other.exe",
+                                                                            self.other_transport]
+        for exe in exes:
             self.started.append(p.start(exe, "600"))
         deadline = time.time() + 20
         while time.time() < deadline:
-            if all(p.count_processes(name) for name in CLIENT_PROCESSES + ("other.exe",)):
+            if all(p.count_processes_at(exe) for exe in exes):
                 return
             time.sleep(0.1)
         raise RuntimeError("the client's processes did not start")
 
-    def _import_registry(self, uninstall_string):
+    def _import_registry(self, uninstall_string, proxy):
         def text(value):
             return '"%s"' % value.replace("\\", "\\\\").replace('"', '\\"')
         hklm = "HKEY_LOCAL_MACHINE" + UNINSTALL_KEY[len("HKLM"):]
@@ -328,7 +364,13 @@ class Installation:
         lines += ["[HKEY_CURRENT_USER%s\\Profiles]" % USER_KEY[len("HKCU"):], '"Current"="default"']
         lines += ["[HKEY_CLASSES_ROOT%s]" % CLASS_KEY[len("HKCR"):], '"Handler"="quorvex"']
         lines += ["[HKEY_CURRENT_USER%s]" % INET_KEY[len("HKCU"):], '"ProxyEnable"=dword:00000001',
-                  '"ProxyServer"="127.0.0.1:7890"', '"ProxyOverride"="localhost;127.*;<local>"']
+                  '"ProxyServer"=%s' % text(proxy), '"ProxyOverride"="localhost;127.*;<local>"']
+        lines += ["[HKEY_CURRENT_USER%s]" % RUN_KEY[len("HKCU"):],
+                  '"Quorvex"=%s' % text('"%s\\Quorvex.exe" --autostart' % self.install),
+                  '"Other App"=%s' % text('"%s\\other.exe"' % self.other)]
+        # Nothing scheduled by an earlier run.
+        lines += ["[HKEY_LOCAL_MACHINE\\%s]" % PENDING.split("|")[0][len("HKLM\\"):],
+                  '"%s"=-' % PENDING.split("|")[1]]
         reg_file = os.path.join(self.prefix.drive_c, "qv-stage.reg")
         with open(reg_file, "w", newline="\r\n") as f:
             f.write("\n".join(lines) + "\n")
@@ -376,7 +418,8 @@ class Installation:
     def snapshot(self):
         """The state of every item, in the order of self.items."""
         p = self.prefix
-        questions = ["%s:%s" % (kind, what) for _, kind, what in self.items if kind in ("key", "value")]
+        questions = ["%s:%s" % ("value" if kind == "pending" else kind, what)
+                     for _, kind, what in self.items if kind in ("key", "value", "pending")]
         answers = iter(p.ask(*questions))
         states = []
         for _, kind, what in self.items:
@@ -391,8 +434,20 @@ class Installation:
                     states.append("-")
             elif kind in ("key", "value"):
                 states.append(next(answers))
+            elif kind == "pending":
+                # Pairs of source and destination; an empty destination deletes the source.
+                answer = next(answers)
+                strings = answer.split("|") if answer != "-" else []
+                pairs = [strings[i] for i in range(0, len(strings) - 1, 2) if strings[i] and not strings[i + 1]]
+                states.append("%d path(s)" % len(pairs) if pairs else "-")
+            elif kind == "link":
+                path = p.unix_path(what)
+                states.append("link" if os.path.islink(path) else ("-" if not os.path.lexists(path) else "no link"))
             elif kind == "process":
                 n = p.count_processes(what)
+                states.append("running (%d)" % n if n else "-")
+            elif kind == "process-at":
+                n = p.count_processes_at(what)
                 states.append("running (%d)" % n if n else "-")
             elif kind == "copies":
                 folders = [p.unix_path(folder) for folder in self.copy_folders()]

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // Files, registry values and client processes that the engine tests stage in the prefix.
 namespace enginetest {
@@ -27,11 +28,31 @@ bool ReadString(HKEY root, const wchar_t* subkey, const wchar_t* name, std::wstr
                 REGSAM view = 0);
 void DeleteKey(HKEY root, const wchar_t* subkey, REGSAM view = 0);
 
+// A copy of the running test program at `path`: what the uninstall takes for "this uninstaller".
+bool CopyRunningExe(const std::wstring& path);
+
+// A shell link at `link` whose target is `target`, saved through IShellLinkW as an installer does.
+bool MakeShellLink(const std::wstring& link, const std::wstring& target);
+
+// A symbolic link made on the Linux side (CreateSymbolicLinkW makes nothing under Wine), at the
+// Windows path `link`, pointing at `relativeTarget` (relative to the link's folder, so that it
+// stays inside the prefix). Wine shows a link to a folder as a directory link. True once the link
+// is there.
+bool MakeUnixSymlink(const std::wstring& link, const std::string& relativeTarget);
+// Removes such a link (only when it is one), so that the test's folders can be removed.
+bool RemoveUnixSymlink(const std::wstring& link);
+
+// The paths that "PendingFileRenameOperations" schedules for deletion at the next restart, in
+// its order, without the "\??\" prefix; and the value removed.
+std::vector<std::wstring> PendingDeletions();
+void ClearPendingDeletions();
+
 // A copy of idle_process.exe started under a client's file name; it ends by itself after
-// `seconds`, or is terminated by the destructor when it still runs.
+// `seconds`, or is terminated by the destructor when it still runs. With `heldFile` it holds that
+// file open without sharing (created when missing) while it runs.
 class ClientProcess {
  public:
-  explicit ClientProcess(const std::wstring& exePath, int seconds = 120);
+  explicit ClientProcess(const std::wstring& exePath, int seconds = 120, const std::wstring& heldFile = L"");
   ~ClientProcess();
   ClientProcess(const ClientProcess&) = delete;
   ClientProcess& operator=(const ClientProcess&) = delete;
@@ -41,6 +62,8 @@ class ClientProcess {
   // True when the process ended within timeoutMs.
   bool WaitForEnd(DWORD timeoutMs) const;
   DWORD Id() const { return id_; }
+  // True once the held file is in use (opening it for reading is refused), within timeoutMs.
+  bool WaitUntilHolding(const std::wstring& heldFile, DWORD timeoutMs) const;
   HANDLE Handle() const { return process_; }
 
  private:

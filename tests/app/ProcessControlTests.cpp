@@ -1,12 +1,14 @@
-// Ending the client's processes, switching the proxy off, and the request to the client core,
-// against real processes, the prefix's registry and a real listener on 127.0.0.1:11720.
+// Ending the client's processes and the request to the client core, against real processes and a
+// real listener on 127.0.0.1:11720.
 #include <winsock2.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ProcessControl.h"
 #include "tests/app/CoreListener.h"
@@ -16,7 +18,7 @@ using namespace enginetest;
 
 namespace {
 
-constexpr wchar_t kInternetSettings[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
 
 double MillisecondsSince(const LARGE_INTEGER& start) {
   LARGE_INTEGER now, frequency;
@@ -45,33 +47,58 @@ class ClientProcesses : public ::testing::Test {
   const std::wstring scratch_ = L"C:\\qv-process-tests";
 };
 
-TEST_F(ClientProcesses, KillProcessByNameEndsEveryMatchIgnoringCase) {
-  ClientProcess client(In(L"Quorvex VPN\\Quorvex.exe"));
-  ClientProcess core(In(L"Quorvex VPN\\QuorvexCore.exe"));
-  ClientProcess coreOtherCase(In(L"elsewhere\\quorvexcore.exe"));
-  ClientProcess transport(In(L"Quorvex VPN\\transport.exe"));
-  ClientProcess lookalike(In(L"Quorvex VPN\\QuorvexCoreHelper.exe"));
-  ClientProcess unrelated(In(L"elsewhere\\idle.exe"));
-  for (const ClientProcess* p : {&client, &core, &coreOtherCase, &transport, &lookalike, &unrelated}) {
-    ASSERT_TRUE(p->Running());
+// Only the client's own copies go: the name must match and the image must lie inside one of the
+// client's folders, however the folder is written.
+TEST_F(ClientProcesses, KillProcessByNameEndsOnlyMatchesInsideTheClientFolders) {
+  const std::vector<std::wstring> folders = {In(L"quorvex vpn\\bin\\..\\"), In(L"AppData\\Quorvex")};
+  ASSERT_TRUE(MakeFolder(In(L"AppData\\Quorvex\\core")));
+  ASSERT_TRUE(MakeFolder(In(L"Quorvex VPN\\bin")));
+  ASSERT_TRUE(MakeFolder(In(L"Quorvex VPN2")));
+  struct Case {
+    const wchar_t* image;
+    const wchar_t* name;  // the name asked for
+    bool ended;
+  } cases[] = {
+      {L"Quorvex VPN\\QuorvexCore.exe", L"QuorvexCore.exe", true},
+      {L"Quorvex VPN\\bin\\quorvexcore.exe", L"QuorvexCore.exe", true},  // the name in another case
+      {L"AppData\\Quorvex\\core\\transport.exe", L"transport.exe", true},  // in the data folder
+      {L"elsewhere\\transport.exe", L"transport.exe", false},          // same name, another program
+      {L"Quorvex VPN2\\transport.exe", L"transport.exe", false},       // a folder that only starts alike
+      {L"elsewhere\\Quorvex.exe", L"Quorvex.exe", false},
+      {L"Quorvex VPN\\QuorvexCoreHelper.exe", L"QuorvexCore.exe", false},  // another name
+      {L"Quorvex VPN\\idle.exe", L"transport.exe", false},
+  };
+  std::vector<std::unique_ptr<ClientProcess>> processes;
+  for (const Case& c : cases) {
+    processes.push_back(std::make_unique<ClientProcess>(In(c.image)));
+    ASSERT_TRUE(processes.back()->Running()) << Narrow(c.image);
   }
 
-  EXPECT_TRUE(KillProcessByName(L"QuorvexCore.exe"));
-  // Awaited: both have ended by the time the call returns.
-  EXPECT_TRUE(core.WaitForEnd(0));
-  EXPECT_TRUE(coreOtherCase.WaitForEnd(0));
+  for (const wchar_t* name : {L"Quorvex.exe", L"QuorvexCore.exe", L"transport.exe"}) {
+    EXPECT_TRUE(KillProcessByName(name, folders));
+  }
+  for (size_t i = 0; i < processes.size(); ++i) {
+    // Awaited: an ended process has ended by the time the call returns.
+    EXPECT_EQ(processes[i]->WaitForEnd(0), cases[i].ended) << Narrow(cases[i].image);
+  }
   DWORD code = 1;
-  ASSERT_TRUE(GetExitCodeProcess(core.Handle(), &code));
+  ASSERT_TRUE(GetExitCodeProcess(processes[0]->Handle(), &code));
   EXPECT_EQ(code, 0u);
-  EXPECT_TRUE(client.Running());
-  EXPECT_TRUE(transport.Running());
+}
 
-  EXPECT_TRUE(KillProcessByName(L"Quorvex.exe"));
-  EXPECT_TRUE(KillProcessByName(L"transport.exe"));
-  EXPECT_TRUE(client.WaitForEnd(0));
-  EXPECT_TRUE(transport.WaitForEnd(0));
-  EXPECT_TRUE(lookalike.Running());
-  EXPECT_TRUE(unrelated.Running());
+// With no folder, or only folders that do not hold the program, nothing is ended.
+TEST_F(ClientProcesses, KillProcessByNameWithoutFoldersEndsNothing) {
+  ClientProcess client(In(L"Quorvex VPN\\transport.exe"));
+  ASSERT_TRUE(client.Running());
+  EXPECT_TRUE(KillProcessByName(L"transport.exe", {}));
+  EXPECT_TRUE(KillProcessByName(L"transport.exe", {L"", L"relative\\Quorvex VPN"}));
+  EXPECT_TRUE(KillProcessByName(L"transport.exe", {In(L"elsewhere")}));
+  EXPECT_TRUE(client.Running());
+  // The folder in its 8.3 form still names it.
+  wchar_t shortForm[MAX_PATH] = {};
+  ASSERT_GT(GetShortPathNameW(In(L"Quorvex VPN").c_str(), shortForm, MAX_PATH), 0u);
+  EXPECT_TRUE(KillProcessByName(L"transport.exe", {In(L"elsewhere"), shortForm}));
+  EXPECT_TRUE(client.WaitForEnd(0)) << Narrow(shortForm);
 }
 
 // The deletions that follow the termination must not find the files still in use.
@@ -80,8 +107,8 @@ TEST_F(ClientProcesses, FilesOfEndedProcessesCanBeDeletedRightAway) {
   ClientProcess core(In(L"Quorvex VPN\\QuorvexCore.exe"));
   ASSERT_TRUE(client.Running());
   ASSERT_TRUE(core.Running());
-  EXPECT_TRUE(KillProcessByName(L"Quorvex.exe"));
-  EXPECT_TRUE(KillProcessByName(L"QuorvexCore.exe"));
+  EXPECT_TRUE(KillProcessByName(L"Quorvex.exe", {In(L"Quorvex VPN")}));
+  EXPECT_TRUE(KillProcessByName(L"QuorvexCore.exe", {In(L"Quorvex VPN")}));
   EXPECT_TRUE(DeleteFileW(In(L"Quorvex VPN\\Quorvex.exe").c_str())) << GetLastError();
   EXPECT_TRUE(DeleteFileW(In(L"Quorvex VPN\\QuorvexCore.exe").c_str())) << GetLastError();
 }
@@ -89,9 +116,9 @@ TEST_F(ClientProcesses, FilesOfEndedProcessesCanBeDeletedRightAway) {
 TEST_F(ClientProcesses, KillProcessByNameWithoutMatchDoesNothing) {
   ClientProcess unrelated(In(L"elsewhere\\idle.exe"));
   const LARGE_INTEGER start = Now();
-  EXPECT_TRUE(KillProcessByName(L"Quorvex.exe"));
-  EXPECT_TRUE(KillProcessByName(L"QuorvexCore.exe"));
-  EXPECT_TRUE(KillProcessByName(L"transport.exe"));
+  for (const wchar_t* name : {L"Quorvex.exe", L"QuorvexCore.exe", L"transport.exe"}) {
+    EXPECT_TRUE(KillProcessByName(name, {In(L"Quorvex VPN")}));
+  }
   EXPECT_LT(MillisecondsSince(start), 2900.0) << "waited the termination budget with nothing to wait for";
   EXPECT_TRUE(unrelated.Running());
 }
@@ -117,48 +144,6 @@ TEST_F(ClientProcesses, WaitForProcessesToEndSharesOneBudget) {
   EXPECT_LT(gaveUpAfter, 4500.0) << "each process got a budget of its own (6000 ms in all)";
   EXPECT_TRUE(late1.Running());
   EXPECT_TRUE(late4.Running());
-}
-
-// ---- Proxy
-
-class SystemProxy : public ::testing::Test {
- protected:
-  void TearDown() override {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kInternetSettings, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-      for (const wchar_t* name : {L"ProxyEnable", L"ProxyServer", L"ProxyOverride", L"AutoConfigURL"}) {
-        RegDeleteValueW(key, name);
-      }
-      RegCloseKey(key);
-    }
-  }
-};
-
-TEST_F(SystemProxy, ResetDisablesTheProxyAndKeepsOtherSettings) {
-  ASSERT_TRUE(SetDword(HKEY_CURRENT_USER, kInternetSettings, L"ProxyEnable", 1));
-  ASSERT_TRUE(SetString(HKEY_CURRENT_USER, kInternetSettings, L"ProxyServer", L"127.0.0.1:7890"));
-  ASSERT_TRUE(SetString(HKEY_CURRENT_USER, kInternetSettings, L"ProxyOverride", L"localhost;127.*;<local>"));
-  ASSERT_TRUE(SetString(HKEY_CURRENT_USER, kInternetSettings, L"AutoConfigURL", L"http://127.0.0.1/pac"));
-
-  ResetSystemProxy();
-
-  DWORD enable = 1;
-  ASSERT_TRUE(ReadDword(HKEY_CURRENT_USER, kInternetSettings, L"ProxyEnable", enable));
-  EXPECT_EQ(enable, 0u);
-  EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, kInternetSettings, L"ProxyServer"));
-  std::wstring text;
-  ASSERT_TRUE(ReadString(HKEY_CURRENT_USER, kInternetSettings, L"ProxyOverride", text));
-  EXPECT_EQ(text, L"localhost;127.*;<local>");
-  ASSERT_TRUE(ReadString(HKEY_CURRENT_USER, kInternetSettings, L"AutoConfigURL", text));
-  EXPECT_EQ(text, L"http://127.0.0.1/pac");
-}
-
-TEST_F(SystemProxy, ResetWithoutProxyServerStillDisables) {
-  ASSERT_TRUE(SetDword(HKEY_CURRENT_USER, kInternetSettings, L"ProxyEnable", 1));
-  ResetSystemProxy();
-  DWORD enable = 1;
-  ASSERT_TRUE(ReadDword(HKEY_CURRENT_USER, kInternetSettings, L"ProxyEnable", enable));
-  EXPECT_EQ(enable, 0u);
 }
 
 // ---- Core control request

@@ -1,4 +1,5 @@
-// The registration-driven steps against the prefix's real registry and files.
+// The registration-driven steps against the prefix's real registry and files: copies of the
+// running program stand for the installed uninstaller, real shell links, links, files in use.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ClientFolders.h"
 #include "app/RegistrySteps.h"
 #include "tests/app/EngineFixtures.h"
 
@@ -34,11 +36,18 @@ class ClientInstallation : public ::testing::Test {
     scratch_ = L"C:\\qv-registry-steps";
     ASSERT_FALSE(programFiles_.empty());
     Clean();
+    ClearPendingDeletions();
     ASSERT_TRUE(MakeFolder(scratch_));
   }
   void TearDown() override {
     SetCurrentDirectoryW(L"C:\\");
+    for (const std::wstring& link : links_) RemoveUnixSymlink(link);
     Clean();
+    ClearPendingDeletions();
+  }
+  bool Link(const std::wstring& link, const std::string& relativeTarget) {
+    links_.push_back(link);
+    return MakeUnixSymlink(link, relativeTarget);
   }
 
   void Clean() {
@@ -53,13 +62,16 @@ class ClientInstallation : public ::testing::Test {
     RemoveTree(scratch_);
   }
 
+  // The installer's files: the uninstaller is a copy of the running program (as the copy the
+  // uninstall runs from is one of the installed uninstaller); the shortcut links into the folder.
   void StageFiles() {
     ASSERT_TRUE(MakeFolder(installDir_ + L"\\bin"));
-    ASSERT_TRUE(WriteFile(installDir_ + L"\\uninstall.exe"));
+    ASSERT_TRUE(CopyRunningExe(installDir_ + L"\\uninstall.exe"));
+    ASSERT_TRUE(WriteFile(installDir_ + L"\\Quorvex.exe"));
     ASSERT_TRUE(WriteFile(installDir_ + L"\\bin\\core.dll"));
     ASSERT_TRUE(MakeFolder(dataDir_ + L"\\logs"));
     ASSERT_TRUE(WriteFile(dataDir_ + L"\\config.json"));
-    ASSERT_TRUE(WriteFile(shortcut_));
+    ASSERT_TRUE(MakeShellLink(shortcut_, installDir_ + L"\\Quorvex.exe"));
   }
 
   void SetUninstallValue(const wchar_t* name, const std::wstring& value) {
@@ -67,6 +79,7 @@ class ClientInstallation : public ::testing::Test {
   }
 
   std::wstring programFiles_, installDir_, dataDir_, shortcut_, scratch_;
+  std::vector<std::wstring> links_;
 };
 
 // ---- ReadRegValue
@@ -192,88 +205,188 @@ TEST_F(ClientInstallation, DeleteRegTreeDeletesSubkeysAndValues) {
   EXPECT_FALSE(DeleteRegTree(HKEY_CURRENT_USER, kClientKey));
 }
 
+// ---- LocateClientFolders
+
+TEST_F(ClientInstallation, LocateClientFoldersFindsTheFolderOfThisUninstaller) {
+  StageFiles();
+  SetUninstallValue(L"UninstallString", L"\"" + installDir_ + L"\\uninstall.exe\" /S");
+  ClientFolders client = LocateClientFolders();
+  EXPECT_TRUE(client.installNamed);
+  EXPECT_EQ(client.install, NormalizedLongPath(installDir_));
+  EXPECT_EQ(client.data, NormalizedLongPath(dataDir_));
+
+  // Named in its 8.3 form: judged and kept in the long form, the short one remembered.
+  wchar_t shortName[MAX_PATH] = {};
+  ASSERT_GT(GetShortPathNameW((installDir_ + L"\\uninstall.exe").c_str(), shortName, MAX_PATH), 0u);
+  SetUninstallValue(L"UninstallString", shortName);
+  client = LocateClientFolders();
+  EXPECT_TRUE(client.installNamed) << Narrow(shortName);
+  EXPECT_EQ(client.install, NormalizedLongPath(installDir_));
+  EXPECT_FALSE(client.installShort.empty());
+  EXPECT_TRUE(IsInsideInstallFolder(client, client.installShort + L"\\Quorvex.exe"));
+}
+
+// A value that names anything but a copy of the running uninstaller names no installation.
+TEST_F(ClientInstallation, LocateClientFoldersRefusesWhatIsNotThisUninstaller) {
+  StageFiles();
+  ASSERT_TRUE(MakeFolder(scratch_ + L"\\other"));
+  ASSERT_TRUE(WriteFile(scratch_ + L"\\other\\uninstall.exe", "another program"));
+  ASSERT_TRUE(CopyRunningExe(scratch_ + L"\\other\\longer.exe"));
+  ASSERT_TRUE(WriteFile(scratch_ + L"\\other\\longer.exe.txt"));
+  ASSERT_TRUE(SetCurrentDirectoryW(installDir_.c_str()));
+  const std::wstring values[] = {
+      scratch_ + L"\\other\\uninstall.exe",  // same name, other contents
+      scratch_ + L"\\other\\missing.exe",
+      installDir_,  // a folder
+      installDir_ + L"\\",
+      L"uninstall.exe",  // relative, though the working folder holds a copy
+      L"\\\\?\\unix\\tmp\\uninstall.exe",
+      L"",
+  };
+  for (const std::wstring& value : values) {
+    SetUninstallValue(L"UninstallString", value);
+    const ClientFolders client = LocateClientFolders();
+    EXPECT_FALSE(client.installNamed) << Narrow(value);
+    EXPECT_TRUE(client.install.empty()) << Narrow(value);
+    EXPECT_FALSE(client.data.empty()) << "the data folder is known all the same";
+  }
+  DeleteKey(HKEY_LOCAL_MACHINE, kUninstallKey);
+  EXPECT_FALSE(LocateClientFolders().installNamed);
+}
+
+TEST(FileContents, SameFileContentsComparesEveryByte) {
+  const std::wstring folder = L"C:\\qv-same-contents";
+  RemoveTree(folder);
+  ASSERT_TRUE(MakeFolder(folder));
+  std::string big(200 * 1024, 'a');
+  ASSERT_TRUE(WriteFile(folder + L"\\a", big));
+  ASSERT_TRUE(WriteFile(folder + L"\\b", big));
+  big[150 * 1024] = 'b';  // a difference past the first chunk
+  ASSERT_TRUE(WriteFile(folder + L"\\c", big));
+  ASSERT_TRUE(WriteFile(folder + L"\\d", big + "x"));
+  EXPECT_TRUE(SameFileContents(folder + L"\\a", folder + L"\\b"));
+  EXPECT_FALSE(SameFileContents(folder + L"\\a", folder + L"\\c"));
+  EXPECT_FALSE(SameFileContents(folder + L"\\c", folder + L"\\d"));
+  EXPECT_FALSE(SameFileContents(folder + L"\\a", folder + L"\\missing"));
+  EXPECT_FALSE(SameFileContents(folder + L"\\a", folder));
+  RemoveTree(folder);
+}
+
 // ---- RemoveInstallLocation
 
 TEST_F(ClientInstallation, RemoveInstallLocationDeletesInstallAndDataFolders) {
   StageFiles();
   ASSERT_TRUE(WriteFile(programFiles_ + L"\\qv-sibling.txt"));
   SetUninstallValue(L"UninstallString", installDir_ + L"\\uninstall.exe");
-  EXPECT_TRUE(RemoveInstallLocation());
+  EXPECT_EQ(RemoveInstallLocation(LocateClientFolders()), InstallFolderOutcome::Cleared);
   EXPECT_FALSE(Exists(installDir_));
   EXPECT_FALSE(Exists(dataDir_));
   EXPECT_TRUE(Exists(programFiles_ + L"\\qv-sibling.txt"));
   EXPECT_TRUE(Exists(shortcut_)) << "the shortcut is the next step's";
+  for (const std::wstring& path : PendingDeletions()) ADD_FAILURE() << "scheduled: " << Narrow(path);
   RemoveTree(programFiles_ + L"\\qv-sibling.txt");
 }
 
 TEST_F(ClientInstallation, RemoveInstallLocationUsesThePathInsideQuotes) {
   StageFiles();
   SetUninstallValue(L"UninstallString", L"\"" + installDir_ + L"\\uninstall.exe\" /S /lang=en");
-  EXPECT_TRUE(RemoveInstallLocation());
+  EXPECT_EQ(RemoveInstallLocation(LocateClientFolders()), InstallFolderOutcome::Cleared);
   EXPECT_FALSE(Exists(installDir_));
   EXPECT_FALSE(Exists(dataDir_));
-}
-
-TEST_F(ClientInstallation, RemoveInstallLocationWithoutValueDeletesNothing) {
-  StageFiles();
-  SetUninstallValue(L"DisplayShortcut", shortcut_);
-  EXPECT_FALSE(RemoveInstallLocation());
-  EXPECT_TRUE(Exists(installDir_ + L"\\uninstall.exe"));
-  EXPECT_TRUE(Exists(dataDir_ + L"\\config.json"));
 }
 
 TEST_F(ClientInstallation, RemoveInstallLocationSucceedsWithoutDataFolder) {
   StageFiles();
   RemoveTree(dataDir_);
   SetUninstallValue(L"UninstallString", installDir_ + L"\\uninstall.exe");
-  EXPECT_TRUE(RemoveInstallLocation());
+  EXPECT_EQ(RemoveInstallLocation(LocateClientFolders()), InstallFolderOutcome::Cleared);
   EXPECT_FALSE(Exists(installDir_));
 }
 
-// Damaged or hostile values: the step still reports the location as found and still removes the
-// per-user data folder, but the folder the value points at stays with everything in it.
-TEST_F(ClientInstallation, RemoveInstallLocationLeavesProtectedAndForeignFoldersAlone) {
+// A missing value, or one naming a file that is not this uninstaller (a damaged or tampered
+// registration): nothing is deleted, not even the per-user data folder, whichever folder it
+// points at.
+TEST_F(ClientInstallation, RemoveInstallLocationDeletesNothingUnlessNamedThisUninstaller) {
+  StageFiles();
+  const std::wstring programData = FolderPath(CSIDL_COMMON_APPDATA) + L"\\Microsoft";
+  const std::wstring commonFiles = FolderPath(CSIDL_PROGRAM_FILES_COMMON);
+  ASSERT_FALSE(commonFiles.empty());
+  struct Case {
+    std::wstring folder;  // where the value points
+    std::wstring value;
+    bool foreignFile;  // a file of another program lies where the value points
+  };
+  const Case cases[] = {
+      {programData, programData + L"\\uninstall.exe", true},
+      {programData, programData + L"\\uninstall.exe", false},
+      {commonFiles, commonFiles + L"\\uninstall.exe", true},
+      {installDir_, installDir_ + L"\\Quorvex.exe", false},  // a client file, but not the uninstaller
+      {scratch_ + L"\\relative", L"relative\\uninstall.exe", true},
+  };
+  ASSERT_TRUE(SetCurrentDirectoryW(scratch_.c_str()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.value));
+    const std::wstring canary = c.folder + L"\\qv-canary-keep";
+    ASSERT_TRUE(MakeFolder(canary));
+    ASSERT_TRUE(WriteFile(canary + L"\\keep.txt"));
+    if (c.foreignFile) {
+      ASSERT_TRUE(WriteFile(c.folder + L"\\uninstall.exe", "another program's uninstaller"));
+    }
+    SetUninstallValue(L"UninstallString", c.value);
+
+    EXPECT_EQ(RemoveInstallLocation(LocateClientFolders()), InstallFolderOutcome::NotNamed);
+    EXPECT_TRUE(Exists(canary + L"\\keep.txt"));
+    EXPECT_TRUE(Exists(dataDir_ + L"\\config.json"));
+    EXPECT_TRUE(Exists(installDir_ + L"\\uninstall.exe"));
+    if (c.foreignFile) DeleteFileW((c.folder + L"\\uninstall.exe").c_str());
+    RemoveTree(canary);
+  }
+  DeleteKey(HKEY_LOCAL_MACHINE, kUninstallKey);
+  EXPECT_EQ(RemoveInstallLocation(LocateClientFolders()), InstallFolderOutcome::NotNamed);
+  EXPECT_TRUE(Exists(installDir_ + L"\\uninstall.exe"));
+  EXPECT_TRUE(Exists(dataDir_ + L"\\config.json"));
+}
+
+// A copy of this uninstaller inside a system or user folder: the registration names it, but the
+// guard keeps the folder with everything in it. The per-user data folder still goes, and the
+// folder counts as one that stayed.
+TEST_F(ClientInstallation, RemoveInstallLocationLeavesProtectedFoldersAlone) {
   wchar_t windows[MAX_PATH] = {};
   ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
   wchar_t temp[MAX_PATH] = {};
   ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
-  const char* runDir = std::getenv("QV_RUN_DIR");
-  ASSERT_NE(runDir, nullptr);
-  std::wstring unixCanary = L"\\\\?\\unix";
-  for (const char* c = runDir; *c; ++c) unixCanary += (*c == '/') ? L'\\' : static_cast<wchar_t>(*c);
-  unixCanary += L"\\qv-canary";
 
-  // The folder the value leads to, and the value.
+  // The folder the value leads to, the value, and the file it names (where the copy goes).
   struct Case {
     std::wstring folder;
     std::wstring value;
+    std::wstring file;
   };
   std::vector<Case> cases = {
-      {L"C:\\", L"C:\\uninstall.exe"},
-      {L"C:\\", L"C:\\Quorvex VPN\\..\\uninstall.exe"},
-      {programFiles_, programFiles_ + L"\\uninstall.exe"},
-      {programFiles_, L"\"" + programFiles_ + L"\\uninstall.exe\" /S"},
-      {windows, std::wstring(windows) + L"\\x.exe"},
-      {std::wstring(windows) + L"\\system32", std::wstring(windows) + L"\\system32\\x.exe"},
-      {FolderPath(CSIDL_APPDATA), FolderPath(CSIDL_APPDATA) + L"\\uninstall.exe"},
-      {FolderPath(CSIDL_PROFILE), FolderPath(CSIDL_PROFILE) + L"/uninstall.exe"},
-      {FolderPath(CSIDL_DESKTOPDIRECTORY), FolderPath(CSIDL_DESKTOPDIRECTORY) + L"\\.\\uninstall.exe"},
-      {FolderPath(CSIDL_STARTMENU), FolderPath(CSIDL_STARTMENU) + L"\\Programs\\..\\uninstall.exe"},
-      {temp, std::wstring(temp) + L"uninstall.exe"},
-      {unixCanary, unixCanary + L"\\uninstall.exe"},
-      {scratch_ + L"\\relative", L"relative\\uninstall.exe"},
-      {scratch_ + L"\\uninstall.exe", L"uninstall.exe"},
+      {L"C:\\", L"C:\\uninstall.exe", L"C:\\uninstall.exe"},
+      {L"C:\\", L"C:\\Quorvex VPN\\..\\uninstall.exe", L"C:\\uninstall.exe"},
+      {programFiles_, programFiles_ + L"\\uninstall.exe", programFiles_ + L"\\uninstall.exe"},
+      {programFiles_, L"\"" + programFiles_ + L"\\uninstall.exe\" /S", programFiles_ + L"\\uninstall.exe"},
+      {windows, std::wstring(windows) + L"\\x.exe", std::wstring(windows) + L"\\x.exe"},
+      {std::wstring(windows) + L"\\system32", std::wstring(windows) + L"\\system32\\x.exe",
+       std::wstring(windows) + L"\\system32\\x.exe"},
+      {FolderPath(CSIDL_APPDATA), FolderPath(CSIDL_APPDATA) + L"\\uninstall.exe",
+       FolderPath(CSIDL_APPDATA) + L"\\uninstall.exe"},
+      {FolderPath(CSIDL_PROFILE), FolderPath(CSIDL_PROFILE) + L"/uninstall.exe",
+       FolderPath(CSIDL_PROFILE) + L"\\uninstall.exe"},
+      {FolderPath(CSIDL_DESKTOPDIRECTORY), FolderPath(CSIDL_DESKTOPDIRECTORY) + L"\\.\\uninstall.exe",
+       FolderPath(CSIDL_DESKTOPDIRECTORY) + L"\\uninstall.exe"},
+      {FolderPath(CSIDL_STARTMENU), FolderPath(CSIDL_STARTMENU) + L"\\Programs\\..\\uninstall.exe",
+       FolderPath(CSIDL_STARTMENU) + L"\\uninstall.exe"},
+      {temp, std::wstring(temp) + L"uninstall.exe", std::wstring(temp) + L"uninstall.exe"},
   };
   // An 8.3 name may stand for a protected folder.
   wchar_t shortName[MAX_PATH] = {};
   if (GetShortPathNameW(programFiles_.c_str(), shortName, MAX_PATH) > 0 && programFiles_ != shortName) {
-    cases.push_back({programFiles_, std::wstring(shortName) + L"\\uninstall.exe"});
+    cases.push_back({programFiles_, std::wstring(shortName) + L"\\uninstall.exe", programFiles_ + L"\\uninstall.exe"});
   } else {
     std::printf("[ note     ] no short name for %s: that case is not run\n", Narrow(programFiles_).c_str());
   }
-  ASSERT_TRUE(MakeFolder(scratch_ + L"\\relative"));
-  ASSERT_TRUE(MakeFolder(unixCanary)) << "Wine's path to the Linux side";
-  ASSERT_TRUE(SetCurrentDirectoryW(scratch_.c_str()));
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.value));
     // A canary folder with a file inside the target, so that a deletion shows either way.
@@ -282,58 +395,174 @@ TEST_F(ClientInstallation, RemoveInstallLocationLeavesProtectedAndForeignFolders
     canary += L"qv-canary-keep";
     ASSERT_TRUE(MakeFolder(canary));
     ASSERT_TRUE(WriteFile(canary + L"\\keep.txt"));
+    ASSERT_TRUE(CopyRunningExe(c.file));
     ASSERT_TRUE(MakeFolder(dataDir_));
     SetUninstallValue(L"UninstallString", c.value);
 
-    EXPECT_TRUE(RemoveInstallLocation());
+    const ClientFolders client = LocateClientFolders();
+    EXPECT_TRUE(client.installNamed);
+    EXPECT_TRUE(client.install.empty()) << "the guard refuses " << Narrow(client.install);
+    EXPECT_EQ(RemoveInstallLocation(client), InstallFolderOutcome::Stayed);
     EXPECT_TRUE(Exists(canary + L"\\keep.txt"));
+    EXPECT_TRUE(Exists(c.file));
     EXPECT_FALSE(Exists(dataDir_)) << "the per-user data folder still goes";
+    DeleteFileW(c.file.c_str());
     DeleteFileW((canary + L"\\keep.txt").c_str());
     RemoveDirectoryW(canary.c_str());
   }
-  RemoveDirectoryW(unixCanary.c_str());
+}
+
+// A relative link target from `folder` (on drive C) to `fromDriveRoot` (a path below C:\).
+std::string FromFolderToDrivePath(const std::wstring& folder, const std::string& fromDriveRoot) {
+  std::string up;
+  for (size_t i = 3; i < folder.size(); ++i) {
+    if (folder[i] == L'\\') up += "../";
+  }
+  return up + "../" + fromDriveRoot;
+}
+
+// Links inside the installation folder are removed as links, or (where the platform cannot) left
+// for the restart: the folders they point to keep every file.
+TEST_F(ClientInstallation, RemoveInstallLocationNeverFollowsLinks) {
+  StageFiles();
+  const std::wstring outside = scratch_ + L"\\VPN profiles";
+  ASSERT_TRUE(MakeFolder(outside));
+  ASSERT_TRUE(WriteFile(outside + L"\\work.conf", "the user's own profile"));
+  ASSERT_TRUE(MakeFolder(scratch_ + L"\\empty"));
+  const std::string profiles = "qv-registry-steps/VPN profiles";
+  ASSERT_TRUE(Link(installDir_ + L"\\profiles", FromFolderToDrivePath(installDir_, profiles)));
+  ASSERT_TRUE(
+      Link(installDir_ + L"\\bin\\cache", FromFolderToDrivePath(installDir_ + L"\\bin", "qv-registry-steps/empty")));
+  ASSERT_TRUE(Link(dataDir_ + L"\\backup", FromFolderToDrivePath(dataDir_, profiles)));
+  SetUninstallValue(L"UninstallString", installDir_ + L"\\uninstall.exe");
+
+  EXPECT_EQ(RemoveInstallLocation(LocateClientFolders()), InstallFolderOutcome::Cleared);
+  EXPECT_TRUE(Exists(outside + L"\\work.conf"));
+  EXPECT_TRUE(Exists(scratch_ + L"\\empty"));
+  EXPECT_FALSE(Exists(installDir_ + L"\\uninstall.exe"));
+  EXPECT_FALSE(Exists(dataDir_ + L"\\config.json"));
+  // Whatever is left is a link and the folders holding one, each scheduled for the restart.
+  for (const std::wstring& path : PendingDeletions()) {
+    const bool ours = path.compare(0, installDir_.size(), installDir_) == 0 ||
+                      path.compare(0, dataDir_.size(), dataDir_) == 0;
+    EXPECT_TRUE(ours) << Narrow(path);
+  }
+}
+
+// A program that is not the client's holds a file of the installation open: the folder step
+// still counts as done, and the file with its folders goes at the next restart.
+TEST_F(ClientInstallation, RemoveInstallLocationSchedulesFilesStillInUse) {
+  StageFiles();
+  ASSERT_TRUE(MakeFolder(scratch_ + L"\\tools"));
+  const std::wstring held = installDir_ + L"\\bin\\core.dll";
+  const std::wstring heldData = dataDir_ + L"\\logs\\core.log";
+  ClientProcess viewer(scratch_ + L"\\tools\\viewer.exe", 120, held);
+  ClientProcess tail(scratch_ + L"\\tools\\tail.exe", 120, heldData);
+  ASSERT_TRUE(viewer.WaitUntilHolding(held, 10000));
+  ASSERT_TRUE(tail.WaitUntilHolding(heldData, 10000));
+  SetUninstallValue(L"UninstallString", installDir_ + L"\\uninstall.exe");
+
+  EXPECT_EQ(RemoveInstallLocation(LocateClientFolders()), InstallFolderOutcome::Cleared);
+  EXPECT_FALSE(Exists(installDir_ + L"\\uninstall.exe"));
+  EXPECT_FALSE(Exists(dataDir_ + L"\\config.json"));
+  const std::wstring install = NormalizedLongPath(installDir_);
+  const std::wstring data = NormalizedLongPath(dataDir_);
+  const std::vector<std::wstring> expected = {install + L"\\bin\\core.dll", install + L"\\bin", install,
+                                              data + L"\\logs\\core.log", data + L"\\logs", data};
+  EXPECT_EQ(PendingDeletions(), expected);
+  EXPECT_TRUE(viewer.Running());
+  EXPECT_TRUE(tail.Running());
 }
 
 // ---- RemoveDisplayShortcut
 
-TEST_F(ClientInstallation, RemoveDisplayShortcutDeletesTheRecordedFile) {
+// The recorded shortcut goes only when it is a shell link into the installation folder; the
+// folder may already be gone.
+TEST_F(ClientInstallation, RemoveDisplayShortcutDeletesOnlyALinkIntoTheInstallation) {
   StageFiles();
+  SetUninstallValue(L"UninstallString", installDir_ + L"\\uninstall.exe");
+  const ClientFolders client = LocateClientFolders();
+  ASSERT_FALSE(client.install.empty());
+  const std::wstring desktop = FolderPath(CSIDL_DESKTOPDIRECTORY);
+  const std::wstring documents = FolderPath(CSIDL_PERSONAL);
+  ASSERT_TRUE(MakeFolder(documents));
+
+  struct Case {
+    std::wstring path;
+    bool deleted;
+  };
+  const std::wstring elsewhereLink = desktop + L"\\qv-Other App.lnk";
+  const std::wstring report = documents + L"\\qv-report.docx";
+  const std::wstring textLink = desktop + L"\\qv-text.lnk";
+  const std::wstring linkToData = desktop + L"\\qv-data.lnk";
+  const std::wstring linkToFolder = desktop + L"\\qv-folder.lnk";
+  const std::wstring reportLink = documents + L"\\qv-report.docx.lnk";
+  ASSERT_TRUE(MakeShellLink(elsewhereLink, L"C:\\Program Files\\Other App\\other.exe"));
+  ASSERT_TRUE(WriteFile(report, "the user's document"));
+  ASSERT_TRUE(WriteFile(textLink, "not a shell link"));
+  ASSERT_TRUE(MakeShellLink(linkToData, dataDir_ + L"\\config.json"));
+  ASSERT_TRUE(MakeShellLink(linkToFolder, installDir_));
+  ASSERT_TRUE(MakeShellLink(reportLink, installDir_ + L"\\Quorvex.exe"));
+  const Case cases[] = {
+      {report, false},         // a user's document
+      {elsewhereLink, false},  // a link to another program
+      {textLink, false},       // named .lnk, but no shell link
+      {linkToData, false},     // into the data folder, not the installation
+      {linkToFolder, false},   // the folder itself, not inside it
+      {reportLink, true},
+  };
+  for (const Case& c : cases) {
+    SetUninstallValue(L"DisplayShortcut", c.path);
+    EXPECT_TRUE(RemoveDisplayShortcut(client));
+    EXPECT_NE(Exists(c.path), c.deleted) << Narrow(c.path);
+  }
+
+  // The usual case, with the installation folder already removed: the link is not resolved.
+  RemoveTree(installDir_);
   SetUninstallValue(L"DisplayShortcut", shortcut_);
-  EXPECT_TRUE(RemoveDisplayShortcut());
+  EXPECT_TRUE(RemoveDisplayShortcut(client));
   EXPECT_FALSE(Exists(shortcut_));
-  EXPECT_TRUE(Exists(installDir_ + L"\\uninstall.exe"));
+
+  for (const std::wstring& path : {elsewhereLink, report, textLink, linkToData, linkToFolder}) RemoveTree(path);
 }
 
-TEST_F(ClientInstallation, RemoveDisplayShortcutWithoutValueOrFileDeletesNothing) {
+TEST_F(ClientInstallation, RemoveDisplayShortcutWithoutValueOrInstallationDeletesNothing) {
   StageFiles();
-  EXPECT_TRUE(RemoveDisplayShortcut());
+  SetUninstallValue(L"UninstallString", installDir_ + L"\\uninstall.exe");
+  const ClientFolders client = LocateClientFolders();
+  EXPECT_TRUE(RemoveDisplayShortcut(client));
   EXPECT_TRUE(Exists(shortcut_));
   SetUninstallValue(L"DisplayShortcut", scratch_ + L"\\missing.lnk");
-  EXPECT_TRUE(RemoveDisplayShortcut());
+  EXPECT_TRUE(RemoveDisplayShortcut(client));
+  EXPECT_TRUE(Exists(shortcut_));
+  // A shortcut into a folder that no registration proves to be the client's.
+  SetUninstallValue(L"DisplayShortcut", shortcut_);
+  EXPECT_TRUE(RemoveDisplayShortcut(ClientFolders{}));
   EXPECT_TRUE(Exists(shortcut_));
 }
 
 TEST_F(ClientInstallation, RemoveDisplayShortcutNeverDeletesAFolderOrASystemFile) {
+  StageFiles();
+  SetUninstallValue(L"UninstallString", installDir_ + L"\\uninstall.exe");
+  const ClientFolders client = LocateClientFolders();
   const std::wstring desktop = FolderPath(CSIDL_DESKTOPDIRECTORY);
   ASSERT_TRUE(MakeFolder(scratch_ + L"\\Quorvex VPN.lnk"));
   ASSERT_TRUE(WriteFile(scratch_ + L"\\Quorvex VPN.lnk\\keep.txt"));
-  ASSERT_TRUE(WriteFile(desktop + L"\\qv-keep.txt"));
   wchar_t windows[MAX_PATH] = {};
   ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
-  const std::wstring systemFile = std::wstring(windows) + L"\\qv-system-file.ini";
-  ASSERT_TRUE(WriteFile(systemFile));
-  ASSERT_TRUE(SetCurrentDirectoryW(scratch_.c_str()));
+  const std::wstring systemLink = std::wstring(windows) + L"\\qv-system.lnk";
+  ASSERT_TRUE(MakeShellLink(systemLink, installDir_ + L"\\Quorvex.exe"));
+  ASSERT_TRUE(SetCurrentDirectoryW(desktop.c_str()));
   const std::wstring values[] = {scratch_ + L"\\Quorvex VPN.lnk", scratch_ + L"\\Quorvex VPN.lnk\\",
-                                 desktop, L"Quorvex VPN.lnk", systemFile, desktop + L"\\*.txt"};
+                                 desktop, L"Quorvex VPN.lnk", systemLink, desktop + L"\\*.lnk"};
   for (const std::wstring& value : values) {
     SetUninstallValue(L"DisplayShortcut", value);
-    EXPECT_TRUE(RemoveDisplayShortcut()) << Narrow(value);
+    EXPECT_TRUE(RemoveDisplayShortcut(client)) << Narrow(value);
   }
   EXPECT_TRUE(Exists(scratch_ + L"\\Quorvex VPN.lnk\\keep.txt"));
-  EXPECT_TRUE(Exists(desktop + L"\\qv-keep.txt"));
-  EXPECT_TRUE(Exists(systemFile));
-  RemoveTree(desktop + L"\\qv-keep.txt");
-  RemoveTree(systemFile);
+  EXPECT_TRUE(Exists(shortcut_));
+  EXPECT_TRUE(Exists(systemLink));
+  RemoveTree(systemLink);
 }
 
 // ---- RemoveRegistryKeys
@@ -350,6 +579,17 @@ TEST_F(ClientInstallation, RemoveRegistryKeysDeletesAllThreeTrees) {
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kClientKey));
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClientKey));
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"));
+}
+
+// The installation folder stayed: the registration stays for a retry, the rest goes.
+TEST_F(ClientInstallation, RemoveRegistryKeysCanKeepTheUninstallKey) {
+  SetUninstallValue(L"UninstallString", installDir_ + L"\\uninstall.exe");
+  ASSERT_TRUE(SetString(HKEY_CURRENT_USER, kClientKey, L"Mode", L"rule"));
+  ASSERT_TRUE(SetString(HKEY_CLASSES_ROOT, kClientKey, L"Handler", L"x"));
+  EXPECT_FALSE(RemoveRegistryKeys(true));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kClientKey));
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClientKey));
 }
 
 TEST_F(ClientInstallation, RemoveRegistryKeysReportsTheUninstallKeyAlone) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ClientFolders.h"
 #include "app/RegistrySteps.h"
 #include "app/UninstallProgress.h"
 #include "app/UninstallWorker.h"
@@ -23,6 +24,7 @@ using namespace enginetest;
 namespace {
 
 constexpr wchar_t kInternetSettings[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 // Stands in for the main window: a hidden window on the test's thread that owns the progress
 // flags and records the worker's reports, with the flags as they were when each arrived.
@@ -95,6 +97,7 @@ class UninstallWorkerTest : public ::testing::Test {
     shortcut_ = FolderPath(CSIDL_DESKTOPDIRECTORY) + L"\\Quorvex VPN.lnk";
     startMenuDir_ = FolderPath(CSIDL_STARTMENU) + L"\\Quorvex";
     Clean();
+    ClearPendingDeletions();
     ASSERT_TRUE(MakeFolder(elsewhere_));
     ASSERT_FALSE(FixtureExe(L"idle_process.exe").empty()) << "QV_FIXTURE_DIR not set";
   }
@@ -102,6 +105,7 @@ class UninstallWorkerTest : public ::testing::Test {
     g_mainWnd = nullptr;
     processes_.clear();
     Clean();
+    ClearPendingDeletions();
   }
 
   void Clean() {
@@ -118,16 +122,22 @@ class UninstallWorkerTest : public ::testing::Test {
       RegDeleteValueW(key, L"ProxyOverride");
       RegCloseKey(key);
     }
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+      RegDeleteValueW(key, L"Quorvex");
+      RegDeleteValueW(key, L"Other App");
+      RegCloseKey(key);
+    }
   }
 
   // Everything the installer and the running client leave behind.
   void StageInstallation(bool withUninstallString) {
     ASSERT_TRUE(MakeFolder(installDir_ + L"\\resources"));
-    ASSERT_TRUE(WriteFile(installDir_ + L"\\uninstall.exe"));
+    // The installed uninstaller: the program running the worker is a copy of it.
+    ASSERT_TRUE(CopyRunningExe(installDir_ + L"\\uninstall.exe"));
     ASSERT_TRUE(WriteFile(installDir_ + L"\\resources\\geoip.dat"));
     ASSERT_TRUE(MakeFolder(dataDir_));
     ASSERT_TRUE(WriteFile(dataDir_ + L"\\config.yaml"));
-    ASSERT_TRUE(WriteFile(shortcut_));
+    ASSERT_TRUE(MakeShellLink(shortcut_, installDir_ + L"\\Quorvex.exe"));
     ASSERT_TRUE(MakeFolder(startMenuDir_));
     ASSERT_TRUE(WriteFile(startMenuDir_ + L"\\Quorvex.lnk"));
     ASSERT_TRUE(WriteFile(startMenuDir_ + L"\\Remove Quorvex.lnk"));
@@ -142,6 +152,9 @@ class UninstallWorkerTest : public ::testing::Test {
     ASSERT_TRUE(SetDword(HKEY_CURRENT_USER, kInternetSettings, L"ProxyEnable", 1));
     ASSERT_TRUE(SetString(HKEY_CURRENT_USER, kInternetSettings, L"ProxyServer", L"127.0.0.1:7890"));
     ASSERT_TRUE(SetString(HKEY_CURRENT_USER, kInternetSettings, L"ProxyOverride", L"<local>"));
+    ASSERT_TRUE(
+        SetString(HKEY_CURRENT_USER, kRunKey, L"Quorvex", L"\"" + installDir_ + L"\\Quorvex.exe\" --autostart"));
+    ASSERT_TRUE(SetString(HKEY_CURRENT_USER, kRunKey, L"Other App", L"\"" + elsewhere_ + L"\\other.exe\""));
     // The client runs from its installation folder, so its files are in use.
     for (const wchar_t* name : {L"Quorvex.exe", L"QuorvexCore.exe", L"transport.exe"}) {
       processes_.push_back(std::make_unique<ClientProcess>(installDir_ + L"\\" + name));
@@ -175,6 +188,7 @@ class UninstallWorkerTest : public ::testing::Test {
 TEST_F(UninstallWorkerTest, RemovesAFullInstallationInTheFixedOrder) {
   StageInstallation(true);
   ClientProcess unrelated(elsewhere_ + L"\\idle.exe");
+  ClientProcess sameName(elsewhere_ + L"\\transport.exe");  // another program's "transport.exe"
   // What the core sees when the request arrives: nothing else has happened yet.
   std::atomic<bool> processesAliveAtRequest{false}, proxyOnAtRequest{false}, filesThereAtRequest{false};
   CoreListener core(CoreListener::Reply::Answer, [&] {
@@ -203,6 +217,7 @@ TEST_F(UninstallWorkerTest, RemovesAFullInstallationInTheFixedOrder) {
 
   EXPECT_FALSE(AnyClientProcessRunning());
   EXPECT_TRUE(unrelated.Running());
+  EXPECT_TRUE(sameName.Running());
   EXPECT_EQ(ProxyEnable(), 0u);
   EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, kInternetSettings, L"ProxyServer"));
   // The folder and shortcut were found through the registration, so the keys went afterwards.
@@ -213,6 +228,9 @@ TEST_F(UninstallWorkerTest, RemovesAFullInstallationInTheFixedOrder) {
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kClientKey));
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClientKey));
   EXPECT_FALSE(Exists(startMenuDir_));
+  EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, kRunKey, L"Quorvex"));
+  EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, kRunKey, L"Other App"));
+  EXPECT_TRUE(PendingDeletions().empty());
 
   UninstallProgress& flags = window.Progress();
   EXPECT_EQ(flags.locationStepDone, 1);
@@ -230,8 +248,12 @@ TEST_F(UninstallWorkerTest, RemovesAFullInstallationInTheFixedOrder) {
   EXPECT_TRUE(KillTimer(window.ProgressWindow(), kProgressTimerId)) << "the worker killed the window's timer";
 }
 
+// Without the registration nothing proves the installation folder to be the client's: only the
+// data folder's processes end, and the folder, its shortcut and its autostart value stay.
 TEST_F(UninstallWorkerTest, WithoutUninstallStringTheLaterStepsStillRun) {
   StageInstallation(false);
+  ClientProcess dataHelper(dataDir_ + L"\\transport.exe");
+  ASSERT_TRUE(dataHelper.Running());
   TestProgressWindow window;
   g_mainWnd = &window;
   CWndThread threads;
@@ -247,14 +269,71 @@ TEST_F(UninstallWorkerTest, WithoutUninstallStringTheLaterStepsStillRun) {
   EXPECT_EQ(flags.finished, 1);
   EXPECT_TRUE(Exists(installDir_ + L"\\uninstall.exe"));
   EXPECT_TRUE(Exists(dataDir_ + L"\\config.yaml"));
-  EXPECT_FALSE(Exists(shortcut_));
+  EXPECT_TRUE(Exists(shortcut_));
+  EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, kRunKey, L"Quorvex"));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
   EXPECT_FALSE(Exists(startMenuDir_));
-  EXPECT_FALSE(AnyClientProcessRunning());
+  EXPECT_TRUE(AllClientProcessesRunning());
+  EXPECT_TRUE(dataHelper.WaitForEnd(0));
   // Reported whether or not the step succeeded: the bar halted at the gate hears of it.
   ASSERT_EQ(window.reports.size(), 3u);
   EXPECT_EQ(window.reports[0].locationStepDone, 0);
   EXPECT_EQ(window.reports[2].finished, 1);
+}
+
+// The registration names this uninstaller, but its folder is one the guard keeps: the folder
+// stays, so the registration stays for a retry; everything else of the registry step runs.
+TEST_F(UninstallWorkerTest, RegistrationStaysWhenTheFolderStayed) {
+  StageInstallation(true);
+  const std::wstring programFiles = FolderPath(CSIDL_PROGRAM_FILES);
+  const std::wstring misplaced = programFiles + L"\\uninstall.exe";
+  ASSERT_TRUE(CopyRunningExe(misplaced));
+  ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", misplaced));
+  TestProgressWindow window;
+  g_mainWnd = &window;
+  CWndThread threads;
+  ASSERT_NE(threads.Start(&UninstallWorker, 0), 0u);
+  ASSERT_TRUE(window.PumpUntilLastReport(30000));
+  EXPECT_EQ(threads.StopAll(), 0u);
+  g_mainWnd = nullptr;
+
+  UninstallProgress& flags = window.Progress();
+  EXPECT_EQ(flags.locationStepDone, 1) << "the gates keep their meaning: a location was found";
+  EXPECT_EQ(flags.registryStepResult, 0);
+  EXPECT_EQ(flags.finished, 1);
+  EXPECT_TRUE(Exists(misplaced));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kClientKey));
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClientKey));
+  EXPECT_FALSE(Exists(dataDir_));
+  DeleteFileW(misplaced.c_str());
+}
+
+// A file of the installation held open by a program that is not the client's: it and its
+// folders are scheduled for the restart, which counts as done, so the registration goes.
+TEST_F(UninstallWorkerTest, FileStillInUseIsScheduledAndTheRegistrationGoes) {
+  StageInstallation(true);
+  const std::wstring held = installDir_ + L"\\resources\\geoip.dat";
+  ClientProcess viewer(elsewhere_ + L"\\viewer.exe", 120, held);
+  ASSERT_TRUE(viewer.WaitUntilHolding(held, 10000));
+  TestProgressWindow window;
+  g_mainWnd = &window;
+  CWndThread threads;
+  ASSERT_NE(threads.Start(&UninstallWorker, 0), 0u);
+  ASSERT_TRUE(window.PumpUntilLastReport(30000));
+  EXPECT_EQ(threads.StopAll(), 0u);
+  g_mainWnd = nullptr;
+
+  EXPECT_TRUE(viewer.Running());
+  EXPECT_FALSE(AnyClientProcessRunning());
+  EXPECT_FALSE(Exists(installDir_ + L"\\uninstall.exe"));
+  EXPECT_TRUE(Exists(held));
+  const std::wstring install = NormalizedLongPath(installDir_);
+  EXPECT_EQ(PendingDeletions(), (std::vector<std::wstring>{install + L"\\resources\\geoip.dat",
+                                                           install + L"\\resources", install}));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+  EXPECT_EQ(window.Progress().registryStepResult, 1);
+  EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, kRunKey, L"Quorvex")) << "the program is going";
 }
 
 // Once the window is gone the worker skips every step it would report, but not the others.

@@ -48,6 +48,15 @@ OUTSIDERS = ("S-1-1-0", "S-1-5-32-545", "S-1-5-11")
 COPY_ITEM = "uninstaller copy in Windows Temp"
 
 
+# What the uninstall removes of a staged installation (the labels of qvstage's items).
+CLIENT_ITEMS = ("installation folder", "uninstall.exe in it", "per-user data folder",
+                "recorded shortcut (DisplayShortcut)", "start-menu folder Quorvex", "Quorvex.lnk",
+                "Remove Quorvex.lnk", "uninstall key (HKLM)", "UninstallString", "DisplayShortcut",
+                "user key (HKCU)", "class key (HKCR)", "proxy: ProxyServer", "autostart value Quorvex (HKCU Run)",
+                "process Quorvex.exe", "process QuorvexCore.exe", "process transport.exe",
+                COPY_ITEM)
+
+
 def is_red(p):
     return p[0] > 200 and p[1] < 120 and p[2] < 100
 
@@ -194,11 +203,7 @@ class UninstallerEndToEnd(unittest.TestCase):
 
     def assert_everything_removed(self, before, after):
         expected = dict(before)
-        for name in ("installation folder", "uninstall.exe in it", "per-user data folder",
-                     "recorded shortcut (DisplayShortcut)", "start-menu folder Quorvex", "Quorvex.lnk",
-                     "Remove Quorvex.lnk", "uninstall key (HKLM)", "UninstallString", "DisplayShortcut",
-                     "user key (HKCU)", "class key (HKCR)", "proxy: ProxyServer", "process Quorvex.exe",
-                     "process QuorvexCore.exe", "process transport.exe", COPY_ITEM):
+        for name in CLIENT_ITEMS:
             expected[name] = "-"
         expected["proxy: ProxyEnable"] = "0"
         self.assertEqual(expected, after)
@@ -260,6 +265,26 @@ class UninstallerEndToEnd(unittest.TestCase):
         print("\n  copy and its folder deleted %.1f s after the process ended" % delay, file=sys.stderr)
         self.assertGreater(delay, 1.0, "deleted by the delayed command, not at once")
         self.assert_everything_removed(before, self.state())
+
+    def test_what_is_not_the_clients_survives(self):
+        # Another program's "transport.exe" runs, the user's proxy is a company proxy, and the
+        # installation folder holds a link to the user's own folder.
+        before, run = self.start_until_confirmation(proxy=qvstage.COMPANY_PROXY, outside_link=True)
+        self.assertEqual("link", before["link to it: Quorvex VPN\\profiles"])
+        self.assertEqual("folder, 1 file(s)", before["user's folder Documents\\VPN profiles"])
+        self.assertEqual("running (1)", before["unrelated transport.exe in Other App"])
+        self.assertEqual(qvstage.COMPANY_PROXY, before["proxy: ProxyServer"])
+        run.confirm()
+        run.wait_copy_deleted(run.wait_ended())
+        expected = dict(before)
+        for name in CLIENT_ITEMS:
+            expected[name] = "-"
+        expected["proxy: ProxyServer"] = qvstage.COMPANY_PROXY   # and ProxyEnable stays 1
+        # Wine cannot remove a directory link as a link: it stays, and it and the folder holding
+        # it are scheduled for deletion at the next restart.
+        expected["installation folder"] = "folder, 0 file(s)"
+        expected["deletions scheduled for the next restart"] = "2 path(s)"
+        self.assertEqual(expected, self.state())
 
     def test_cancel_touches_nothing(self):
         before, run = self.start_until_confirmation()

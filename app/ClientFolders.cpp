@@ -1,0 +1,121 @@
+#include "app/ClientFolders.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/DeletionGuard.h"
+#include "app/RegistrySteps.h"
+
+namespace {
+
+constexpr DWORD kLongPathUnits = 32768;
+constexpr DWORD kCompareChunkBytes = 64 * 1024;
+
+class FileReader {
+ public:
+  explicit FileReader(const std::wstring& path)
+      : file_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {}
+  ~FileReader() {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+  }
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  bool Size(LONGLONG& size) const {
+    LARGE_INTEGER value;
+    if (file_ == INVALID_HANDLE_VALUE || !GetFileSizeEx(file_, &value)) return false;
+    size = value.QuadPart;
+    return true;
+  }
+  // Fills `buffer` with exactly `bytes` bytes.
+  bool Read(BYTE* buffer, DWORD bytes) const {
+    while (bytes > 0) {
+      DWORD got = 0;
+      if (!ReadFile(file_, buffer, bytes, &got, nullptr) || got == 0) return false;
+      buffer += got;
+      bytes -= got;
+    }
+    return true;
+  }
+
+ private:
+  HANDLE file_;  // owned
+};
+
+std::wstring ShortFormOf(const std::wstring& folder) {
+  std::vector<wchar_t> buffer(kLongPathUnits, 0);
+  if (GetShortPathNameW(folder.c_str(), buffer.data(), kLongPathUnits) == 0) return std::wstring();
+  const std::wstring shortForm = NormalizeLocalPath(buffer.data());
+  const bool same = CompareStringOrdinal(shortForm.c_str(), -1, folder.c_str(), -1, TRUE) == CSTR_EQUAL;
+  return same ? std::wstring() : shortForm;
+}
+
+}  // namespace
+
+std::wstring RunningExecutablePath() {
+  // Not GetModuleFileNameW: under Wine it drops the "\\?\" of a program outside the drives,
+  // leaving a name that does not open.
+  std::vector<wchar_t> buffer(kLongPathUnits, 0);
+  DWORD size = kLongPathUnits;
+  if (!QueryFullProcessImageNameW(GetCurrentProcess(), 0, buffer.data(), &size)) return std::wstring();
+  return std::wstring(buffer.data(), size);
+}
+
+bool SameFileContents(const std::wstring& first, const std::wstring& second) {
+  FileReader a(first), b(second);
+  LONGLONG sizeA = 0, sizeB = 0;
+  if (!a.Size(sizeA) || !b.Size(sizeB) || sizeA != sizeB) return false;
+  std::vector<BYTE> chunkA(kCompareChunkBytes), chunkB(kCompareChunkBytes);
+  for (LONGLONG left = sizeA; left > 0;) {
+    const DWORD bytes = left < kCompareChunkBytes ? static_cast<DWORD>(left) : kCompareChunkBytes;
+    if (!a.Read(chunkA.data(), bytes) || !b.Read(chunkB.data(), bytes)) return false;
+    if (std::memcmp(chunkA.data(), chunkB.data(), bytes) != 0) return false;
+    left -= bytes;
+  }
+  return true;
+}
+
+std::wstring NormalizedLongPath(const std::wstring& path) {
+  std::wstring normalized = NormalizeLocalPath(path);
+  if (normalized.empty()) return normalized;
+  std::vector<wchar_t> buffer(kLongPathUnits, 0);
+  if (GetLongPathNameW(normalized.c_str(), buffer.data(), kLongPathUnits) > 0) {
+    const std::wstring longForm = NormalizeLocalPath(buffer.data());
+    if (!longForm.empty()) normalized = longForm;
+  }
+  return normalized;
+}
+
+bool IsInsideInstallFolder(const ClientFolders& client, const std::wstring& path) {
+  return (!client.install.empty() && IsInsideFolder(path, client.install)) ||
+         (!client.installShort.empty() && IsInsideFolder(path, client.installShort));
+}
+
+ClientFolders LocateClientFolders() {
+  ClientFolders client;
+  wchar_t appData[MAX_PATH] = {};
+  if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData))) {
+    client.data = NormalizedLongPath(std::wstring(appData) + kPerUserDataFolder);
+  }
+
+  std::wstring value;
+  if (!ReadRegValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", REG_SZ, value)) return client;
+  const std::wstring named = NormalizedLongPath(UnquotedPath(value));
+  if (named.empty()) return client;
+  const DWORD attributes = GetFileAttributesW(named.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return client;
+  const std::wstring self = RunningExecutablePath();
+  if (self.empty() || !SameFileContents(named, self)) return client;
+  client.installNamed = true;
+
+  // The named file lies below a drive root, so it has a parent.
+  const std::wstring folder = NormalizeLocalPath(PathDirectory(named));
+  if (!IsDeletableFolder(folder, SystemProtectedFolders())) return client;
+  client.install = folder;
+  client.installShort = ShortFormOf(folder);
+  return client;
+}

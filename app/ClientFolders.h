@@ -1,0 +1,32 @@
+#pragma once
+#include <string>
+
+// Where the client lives, judged once before anything is changed. Paths are normalised local
+// paths (DeletionGuard's NormalizeLocalPath) without a trailing separator.
+struct ClientFolders {
+  // "UninstallString" names an existing file with the same contents as this uninstaller: the
+  // registration is this client's.
+  bool installNamed = false;
+  // The folder holding that file, in its long form; empty when it is not named or the deletion
+  // guard refuses it (a system or user folder).
+  std::wstring install;
+  // Its 8.3 form when that differs (a command or a link may name the folder so), else empty.
+  std::wstring installShort;
+  // The per-user data folder (CSIDL_APPDATA\Quorvex); empty when the folder lookup fails.
+  std::wstring data;
+};
+
+// Reads the registration and compares the file it names with the running uninstaller.
+ClientFolders LocateClientFolders();
+
+// The full path of the running uninstaller's own file (the copy it was relaunched as).
+std::wstring RunningExecutablePath();
+
+// True when both names open as files of the same size and the same bytes.
+bool SameFileContents(const std::wstring& first, const std::wstring& second);
+
+// The path normalised, in its long form when it exists; empty when it is no absolute local path.
+std::wstring NormalizedLongPath(const std::wstring& path);
+
+// True when `path` lies inside the installation folder (in either of its forms).
+bool IsInsideInstallFolder(const ClientFolders& client, const std::wstring& path);
