@@ -5,8 +5,8 @@
 #include "app/SelfDelete.h"
 #include "app/UninstallWorker.h"
 #include "resources/resource_ids.h"
-#include "ui/controls/ControlUI.h"
-#include "ui/core/LayoutBuilder.h"
+#include "ui/core/ControlUI.h"
+#include "ui/builder/LayoutBuilder.h"
 
 using SkinUI::CControlUI;
 

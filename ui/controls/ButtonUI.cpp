@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <wchar.h>
 
-#include "ui/controls/AttributeValues.h"
+#include "ui/core/AttributeValues.h"
 #include "ui/controls/EffectText.h"
 #include "ui/core/ImageData.h"
 #include "ui/core/PaintHost.h"

@@ -2,8 +2,8 @@
 
 #include <wchar.h>
 
-#include "ui/controls/AttributeValues.h"
-#include "ui/controls/PaintClip.h"
+#include "ui/core/AttributeValues.h"
+#include "ui/core/PaintClip.h"
 #include "ui/core/PaintHost.h"
 
 namespace SkinUI {

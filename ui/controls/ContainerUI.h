@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "ui/controls/ControlUI.h"
+#include "ui/core/ControlUI.h"
 #include "ui/core/UIArrays.h"
 
 namespace SkinUI {

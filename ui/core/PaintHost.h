@@ -5,8 +5,8 @@
 
 #include <stddef.h>
 
-#include "ui/controls/UIEvents.h"
-#include "ui/controls/UIListeners.h"
+#include "ui/core/UIEvents.h"
+#include "ui/core/UIListeners.h"
 #include "ui/core/HostResources.h"
 #include "ui/core/ImageAttributeText.h"
 #include "ui/core/UIArrays.h"

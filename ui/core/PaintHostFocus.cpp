@@ -3,7 +3,7 @@
 #include <ctype.h>
 #include <wctype.h>
 
-#include "ui/controls/ControlUI.h"
+#include "ui/core/ControlUI.h"
 #include "ui/core/ControlWatch.h"
 
 namespace SkinUI {

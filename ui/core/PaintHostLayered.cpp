@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "ui/controls/ControlUI.h"
+#include "ui/core/ControlUI.h"
 #include "ui/core/GdiGuards.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"

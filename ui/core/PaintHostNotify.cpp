@@ -1,6 +1,6 @@
 #include "ui/core/PaintHost.h"
 
-#include "ui/controls/ControlUI.h"
+#include "ui/core/ControlUI.h"
 #include "ui/core/ControlWatch.h"
 
 namespace SkinUI {

@@ -2,7 +2,7 @@
 #include <string.h>
 #include <wchar.h>
 
-#include "ui/controls/ControlUI.h"
+#include "ui/core/ControlUI.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"
 

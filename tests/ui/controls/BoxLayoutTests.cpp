@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "tests/ui/controls/ControlTestSupport.h"
+#include "tests/ui/support/ControlTestSupport.h"
 #include "tests/ui/core/PixelCanvas.h"
 #include "ui/controls/ContainerUI.h"
 #include "ui/controls/HorizontalLayoutUI.h"

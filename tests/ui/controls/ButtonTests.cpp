@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "tests/ui/controls/ControlTestSupport.h"
-#include "tests/ui/controls/HostWindow.h"
+#include "tests/ui/support/ControlTestSupport.h"
+#include "tests/ui/support/HostWindow.h"
 #include "tests/ui/core/PixelCanvas.h"
 #include "ui/controls/ButtonUI.h"
 #include "ui/controls/VerticalLayoutUI.h"

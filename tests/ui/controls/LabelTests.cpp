@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tests/ui/controls/ControlTestSupport.h"
-#include "tests/ui/controls/HostWindow.h"
+#include "tests/ui/support/ControlTestSupport.h"
+#include "tests/ui/support/HostWindow.h"
 #include "tests/ui/core/PixelCanvas.h"
 #include "ui/controls/LabelUI.h"
 #include "ui/core/PaintHost.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/controls/ControlUI.h"
-#include "ui/controls/UIListeners.h"
+#include "ui/core/ControlUI.h"
+#include "ui/core/UIListeners.h"
 #include "ui/core/PaintHost.h"
 
 inline bool operator==(const SIZE& a, const SIZE& b) {

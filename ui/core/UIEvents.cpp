@@ -1,4 +1,4 @@
-#include "ui/controls/UIEvents.h"
+#include "ui/core/UIEvents.h"
 
 namespace SkinUI {
 

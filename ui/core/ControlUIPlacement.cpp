@@ -1,4 +1,4 @@
-#include "ui/controls/ControlUI.h"
+#include "ui/core/ControlUI.h"
 #include "ui/core/PaintHost.h"
 
 namespace SkinUI {

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "tests/ui/controls/ControlTestSupport.h"
-#include "tests/ui/controls/HostWindow.h"
+#include "tests/ui/support/ControlTestSupport.h"
+#include "tests/ui/support/HostWindow.h"
 #include "ui/controls/ContainerUI.h"
 #include "ui/controls/LabelUI.h"
-#include "ui/core/LayoutBuilder.h"
+#include "ui/builder/LayoutBuilder.h"
 #include "ui/core/PaintHost.h"
 
 using namespace SkinUI;

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "ui/controls/ControlUI.h"
-#include "ui/controls/UIEvents.h"
-#include "ui/controls/UIListeners.h"
+#include "ui/core/ControlUI.h"
+#include "ui/core/UIEvents.h"
+#include "ui/core/UIListeners.h"
 
 using namespace SkinUI;
 

@@ -1,5 +1,5 @@
-#include "ui/controls/ControlUI.h"
-#include "ui/controls/PaintClip.h"
+#include "ui/core/ControlUI.h"
+#include "ui/core/PaintClip.h"
 #include "ui/core/Renderer.h"
 
 namespace SkinUI {

@@ -1,11 +1,11 @@
-#include "ui/core/LayoutBuilder.h"
+#include "ui/builder/LayoutBuilder.h"
 
 #include <stdlib.h>
 #include <wchar.h>
 
 #include "ui/controls/ButtonUI.h"
 #include "ui/controls/ContainerUI.h"
-#include "ui/controls/ControlUI.h"
+#include "ui/core/ControlUI.h"
 #include "ui/controls/HorizontalLayoutUI.h"
 #include "ui/controls/LabelUI.h"
 #include "ui/controls/VerticalLayoutUI.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "tests/ui/controls/ControlTestSupport.h"
+#include "tests/ui/support/ControlTestSupport.h"
 #include "tests/ui/core/PixelCanvas.h"
 #include "ui/controls/ContainerUI.h"
-#include "ui/controls/ControlUI.h"
+#include "ui/core/ControlUI.h"
 #include "ui/controls/VerticalLayoutUI.h"
 #include "ui/core/PaintHost.h"
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "tests/ui/controls/ControlTestSupport.h"
+#include "tests/ui/support/ControlTestSupport.h"
 #include "ui/controls/ContainerUI.h"
-#include "ui/controls/ControlUI.h"
+#include "ui/core/ControlUI.h"
 #include "ui/controls/VerticalLayoutUI.h"
 
 using namespace SkinUI;

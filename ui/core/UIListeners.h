@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "ui/controls/UIEvents.h"
+#include "ui/core/UIEvents.h"
 
 namespace SkinUI {
 

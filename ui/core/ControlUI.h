@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "ui/controls/UIEvents.h"
+#include "ui/core/UIEvents.h"
 #include "ui/core/ImageAttributeText.h"
 #include "ui/core/UIDelegate.h"
 #include "ui/core/UIGeometry.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/controls/ControlTestSupport.h"
-#include "tests/ui/controls/HostWindow.h"
+#include "tests/ui/support/ControlTestSupport.h"
+#include "tests/ui/support/HostWindow.h"
 #include "tests/ui/core/PixelCanvas.h"
 #include "ui/controls/ButtonUI.h"
 #include "ui/controls/ContainerUI.h"
@@ -12,7 +12,7 @@
 #include "ui/controls/LabelUI.h"
 #include "ui/controls/VerticalLayoutUI.h"
 #include "ui/core/ImageData.h"
-#include "ui/core/LayoutBuilder.h"
+#include "ui/builder/LayoutBuilder.h"
 #include "ui/core/PaintHost.h"
 
 using namespace SkinUI;

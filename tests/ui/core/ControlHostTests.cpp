@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/controls/ControlTestSupport.h"
+#include "tests/ui/support/ControlTestSupport.h"
 #include "ui/controls/ContainerUI.h"
-#include "ui/controls/ControlUI.h"
+#include "ui/core/ControlUI.h"
 #include "ui/controls/HorizontalLayoutUI.h"
-#include "ui/controls/UIListeners.h"
+#include "ui/core/UIListeners.h"
 #include "ui/controls/VerticalLayoutUI.h"
 #include "ui/core/PaintHost.h"
 

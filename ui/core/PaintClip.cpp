@@ -1,4 +1,4 @@
-#include "ui/controls/PaintClip.h"
+#include "ui/core/PaintClip.h"
 
 namespace SkinUI {
 

@@ -1,9 +1,9 @@
-#include "ui/controls/ControlUI.h"
+#include "ui/core/ControlUI.h"
 
 #include <stdlib.h>
 #include <wchar.h>
 
-#include "ui/controls/AttributeValues.h"
+#include "ui/core/AttributeValues.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"
 

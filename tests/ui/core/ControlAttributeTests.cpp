@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "tests/ui/controls/ControlTestSupport.h"
+#include "tests/ui/support/ControlTestSupport.h"
 #include "ui/controls/ContainerUI.h"
-#include "ui/controls/ControlUI.h"
+#include "ui/core/ControlUI.h"
 
 using namespace SkinUI;
 using namespace controls_test;
