@@ -5,11 +5,13 @@
 
 #include "ui/controls/ButtonUI.h"
 #include "ui/controls/ContainerUI.h"
-#include "ui/core/ControlUI.h"
 #include "ui/controls/HorizontalLayoutUI.h"
 #include "ui/controls/LabelUI.h"
 #include "ui/controls/VerticalLayoutUI.h"
+#include "ui/core/AttributeValues.h"
+#include "ui/core/ControlUI.h"
 #include "ui/core/PaintHost.h"
+#include "ui/core/ResourceSettings.h"
 
 namespace SkinUI {
 
@@ -19,25 +21,19 @@ bool IsName(const wchar_t* name, const wchar_t* expected) {
   return _wcsicmp(name, expected) == 0;
 }
 
-bool IsTrueNoCase(const wchar_t* value) {
-  return _wcsicmp(value, L"true") == 0;
-}
-
-int Decimal(const wchar_t* value) {
-  return static_cast<int>(wcstol(value, nullptr, 10));
-}
-
-DWORD HexColor(const wchar_t* p) {
-  if (*p == L'#') {
-    ++p;
+// f(name, value) for every attribute of the element, in order.
+template <class F>
+void ForEachAttribute(CXmlNode& node, F f) {
+  const int count = node.GetAttributeCount();
+  for (int i = 0; i < count; ++i) {
+    f(node.GetAttributeName(i), node.GetAttributeValue(i));
   }
-  return static_cast<DWORD>(wcstoul(p, nullptr, 16));
 }
 
 // Apart from the build loop, so that the buffer does not sit in every level's stack frame.
 __attribute__((noinline)) bool IsCover(CXmlNode& node) {
   wchar_t value[256] = {};
-  return node.GetAttributeValue(L"cover", value, 255) && wcscmp(value, L"true") == 0;
+  return node.GetAttributeValue(L"cover", value, 255) && IsTrue(value);
 }
 
 bool IsResourceElement(const wchar_t* name) {
@@ -55,7 +51,7 @@ CControlUI* CLayoutBuilder::Create(const wchar_t* source, const wchar_t* resourc
     return nullptr;
   }
   if (IS_INTRESOURCE(source)) {
-    HINSTANCE instance = CPaintHost::ResourceInstance();
+    HINSTANCE instance = CResourceSettings::Process().ResourceInstance();
     HRSRC resource = FindResourceW(instance, source, resourceType);
     if (resource == nullptr) {
       return nullptr;
@@ -98,98 +94,109 @@ CControlUI* CLayoutBuilder::Create(IBuilderCallback* callback, CPaintHost* host,
   return BuildLevel(root, parent, host);
 }
 
+// The resource elements among the root's children, in document order. Element and attribute
+// names are compared without regard to case, and so are "true" and "false".
 void CLayoutBuilder::RegisterResources(CXmlNode root, CPaintHost* host) {
   for (CXmlNode node = root.GetChild(); node.IsValid(); node = node.GetSibling()) {
     const wchar_t* element = node.GetName();
-    const int count = node.GetAttributeCount();
     if (IsName(element, L"Image")) {
-      const wchar_t* name = nullptr;
-      const wchar_t* type = nullptr;
-      DWORD mask = 0;
-      bool shared = false;
-      for (int i = 0; i < count; ++i) {
-        const wchar_t* attr = node.GetAttributeName(i);
-        const wchar_t* value = node.GetAttributeValue(i);
-        if (IsName(attr, L"name")) {
-          name = value;
-        } else if (IsName(attr, L"restype")) {
-          type = value;
-        } else if (IsName(attr, L"mask")) {
-          mask = HexColor(value);
-        } else if (IsName(attr, L"shared")) {
-          shared = IsTrueNoCase(value);
-        }
-      }
-      if (name != nullptr) {
-        // "shared" on an Image switches recolouring on; the image stays the window's own.
-        host->AddImage(name, type, mask, shared, false);
-      }
+      RegisterImage(node, host);
     } else if (IsName(element, L"Font")) {
-      int id = -1;
-      const wchar_t* face = nullptr;
-      int size = 12;
-      bool bold = false, underline = false, italic = false, strikeout = false, isDefault = false, shared = false;
-      for (int i = 0; i < count; ++i) {
-        const wchar_t* attr = node.GetAttributeName(i);
-        const wchar_t* value = node.GetAttributeValue(i);
-        if (IsName(attr, L"id")) {
-          id = Decimal(value);
-        } else if (IsName(attr, L"name")) {
-          face = value;
-        } else if (IsName(attr, L"size")) {
-          size = Decimal(value);
-        } else if (IsName(attr, L"bold")) {
-          bold = IsTrueNoCase(value);
-        } else if (IsName(attr, L"underline")) {
-          underline = IsTrueNoCase(value);
-        } else if (IsName(attr, L"italic")) {
-          italic = IsTrueNoCase(value);
-        } else if (IsName(attr, L"strikeout")) {
-          strikeout = IsTrueNoCase(value);
-        } else if (IsName(attr, L"default")) {
-          isDefault = IsTrueNoCase(value);
-        } else if (IsName(attr, L"shared")) {
-          shared = IsTrueNoCase(value);
-        }
-      }
-      if (id >= 0 && face != nullptr) {
-        host->AddFont(id, face, size, bold, underline, italic, strikeout, shared);
-        if (isDefault) {
-          host->SetDefaultFont(face, size, bold, underline, italic, strikeout, shared);
-        }
-      }
+      RegisterFont(node, host);
     } else if (IsName(element, L"Default")) {
-      const wchar_t* name = nullptr;
-      const wchar_t* value = nullptr;
-      bool shared = false;
-      for (int i = 0; i < count; ++i) {
-        const wchar_t* attr = node.GetAttributeName(i);
-        if (IsName(attr, L"name")) {
-          name = node.GetAttributeValue(i);
-        } else if (IsName(attr, L"value")) {
-          value = node.GetAttributeValue(i);
-        } else if (IsName(attr, L"shared")) {
-          shared = IsTrueNoCase(node.GetAttributeValue(i));
-        }
-      }
-      if (name != nullptr) {
-        host->AddDefaultAttributes(name, value != nullptr ? value : L"", shared);
-      }
+      RegisterDefaultAttributes(node, host);
     } else if (IsName(element, L"MultiLanguage")) {
-      int id = -1;
-      const wchar_t* value = nullptr;
-      for (int i = 0; i < count; ++i) {
-        const wchar_t* attr = node.GetAttributeName(i);
-        if (IsName(attr, L"id")) {
-          id = Decimal(node.GetAttributeValue(i));
-        } else if (IsName(attr, L"value")) {
-          value = node.GetAttributeValue(i);
-        }
-      }
-      if (id >= 0 && value != nullptr) {
-        CPaintHost::AddLanguageText(id, value);
-      }
+      RegisterLanguageText(node);
     }
+  }
+}
+
+void CLayoutBuilder::RegisterImage(CXmlNode& node, CPaintHost* host) {
+  const wchar_t* name = nullptr;
+  const wchar_t* type = nullptr;
+  DWORD mask = 0;
+  bool shared = false;
+  ForEachAttribute(node, [&](const wchar_t* attr, const wchar_t* value) {
+    if (IsName(attr, L"name")) {
+      name = value;
+    } else if (IsName(attr, L"restype")) {
+      type = value;
+    } else if (IsName(attr, L"mask")) {
+      mask = ParseHexColor(value);
+    } else if (IsName(attr, L"shared")) {
+      shared = IsTrueNoCase(value);
+    }
+  });
+  if (name != nullptr) {
+    // "shared" on an Image switches recolouring on; the image stays the window's own.
+    host->AddImage(name, type, mask, shared, false);
+  }
+}
+
+void CLayoutBuilder::RegisterFont(CXmlNode& node, CPaintHost* host) {
+  int id = -1;
+  const wchar_t* face = nullptr;
+  int size = 12;
+  bool bold = false, underline = false, italic = false, strikeout = false, isDefault = false, shared = false;
+  ForEachAttribute(node, [&](const wchar_t* attr, const wchar_t* value) {
+    if (IsName(attr, L"id")) {
+      id = ParseDecimal(value);
+    } else if (IsName(attr, L"name")) {
+      face = value;
+    } else if (IsName(attr, L"size")) {
+      size = ParseDecimal(value);
+    } else if (IsName(attr, L"bold")) {
+      bold = IsTrueNoCase(value);
+    } else if (IsName(attr, L"underline")) {
+      underline = IsTrueNoCase(value);
+    } else if (IsName(attr, L"italic")) {
+      italic = IsTrueNoCase(value);
+    } else if (IsName(attr, L"strikeout")) {
+      strikeout = IsTrueNoCase(value);
+    } else if (IsName(attr, L"default")) {
+      isDefault = IsTrueNoCase(value);
+    } else if (IsName(attr, L"shared")) {
+      shared = IsTrueNoCase(value);
+    }
+  });
+  if (id >= 0 && face != nullptr) {
+    host->AddFont(id, face, size, bold, underline, italic, strikeout, shared);
+    if (isDefault) {
+      host->SetDefaultFont(face, size, bold, underline, italic, strikeout, shared);
+    }
+  }
+}
+
+void CLayoutBuilder::RegisterDefaultAttributes(CXmlNode& node, CPaintHost* host) {
+  const wchar_t* name = nullptr;
+  const wchar_t* list = nullptr;
+  bool shared = false;
+  ForEachAttribute(node, [&](const wchar_t* attr, const wchar_t* value) {
+    if (IsName(attr, L"name")) {
+      name = value;
+    } else if (IsName(attr, L"value")) {
+      list = value;
+    } else if (IsName(attr, L"shared")) {
+      shared = IsTrueNoCase(value);
+    }
+  });
+  if (name != nullptr) {
+    host->AddDefaultAttributes(name, list != nullptr ? list : L"", shared);
+  }
+}
+
+void CLayoutBuilder::RegisterLanguageText(CXmlNode& node) {
+  int id = -1;
+  const wchar_t* text = nullptr;
+  ForEachAttribute(node, [&](const wchar_t* attr, const wchar_t* value) {
+    if (IsName(attr, L"id")) {
+      id = ParseDecimal(value);
+    } else if (IsName(attr, L"value")) {
+      text = value;
+    }
+  });
+  if (id >= 0 && text != nullptr) {
+    CPaintHost::AddLanguageText(id, text);
   }
 }
 
@@ -245,7 +252,7 @@ void CLayoutBuilder::BuildInclude(CXmlNode& element, CControlUI* parent, CPaintH
   wchar_t value[500] = {};
   int count = 1;
   if (element.GetAttributeValue(L"count", value, 499)) {
-    count = Decimal(value);
+    count = ParseDecimal(value);
   }
   wchar_t source[500] = {};
   if (!element.GetAttributeValue(L"source", source, 499)) {
@@ -256,7 +263,7 @@ void CLayoutBuilder::BuildInclude(CXmlNode& element, CControlUI* parent, CPaintH
   for (int i = 0; i < count; ++i) {
     if (i == 0) {
       if (m_resourceType != nullptr) {
-        nested.Create(MAKEINTRESOURCEW(Decimal(source)), m_resourceType, m_callback, host, parent);
+        nested.Create(MAKEINTRESOURCEW(ParseDecimal(source)), m_resourceType, m_callback, host, parent);
       } else {
         nested.Create(source, nullptr, m_callback, host, parent);
       }

@@ -47,7 +47,12 @@ public:
   static CControlUI* CreateBuiltIn(const wchar_t* className);
 
 private:
+  // The Image, Font, Default and MultiLanguage elements: the host's resources and texts.
   void RegisterResources(CXmlNode root, CPaintHost* host);
+  void RegisterImage(CXmlNode& node, CPaintHost* host);
+  void RegisterFont(CXmlNode& node, CPaintHost* host);
+  void RegisterDefaultAttributes(CXmlNode& node, CPaintHost* host);
+  void RegisterLanguageText(CXmlNode& node);
   CControlUI* BuildLevel(const CXmlNode& element, CControlUI* parent, CPaintHost* host);
   void BuildInclude(CXmlNode& element, CControlUI* parent, CPaintHost* host);
   CControlUI* CreateControl(const wchar_t* className, CPaintHost* host);

@@ -217,7 +217,7 @@ void CButtonUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
   } else if (wcscmp(name, L"fivestatusimage") == 0) {
     SetFiveStateImage(value);
   } else if (wcscmp(name, L"fadedelta") == 0) {
-    SetFadeDelta(static_cast<BYTE>(wcstol(value, nullptr, 10) & 0xFF));
+    SetFadeDelta(static_cast<BYTE>(ParseDecimal(value) & 0xFF));
   } else if (wcscmp(name, L"hotbkcolor") == 0) {
     SetHotBackgroundColor(ParseColor(value));
   } else if (wcscmp(name, L"hottextcolor") == 0) {

@@ -330,9 +330,7 @@ void CContainerUI::ProcessEvent(UIEvent& event) {
 
 void CContainerUI::SetAttribute(const wchar_t* attr, const wchar_t* value) {
   if (wcscmp(attr, L"inset") == 0) {
-    LONG v[4];
-    ParseNumberList(value, v, 4);
-    SetInset(CUIRect(v[0], v[1], v[2], v[3]));
+    SetInset(ParseRect(value));
   } else if (wcscmp(attr, L"mousechild") == 0) {
     SetMouseChildEnabled(IsTrue(value));
   } else if (wcscmp(attr, L"vscrollbar") == 0) {

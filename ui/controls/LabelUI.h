@@ -20,10 +20,6 @@ public:
   void SetFixedHeight(int cy) override;
   void ProcessEvent(UIEvent& event) override;
   void SetAttribute(const wchar_t* name, const wchar_t* value) override;
-  bool IsAutoCalcWidth() const override;
-  void SetAutoCalcWidth(bool autoCalc) override;
-  bool IsAutoCalcHeight() const override;
-  void SetAutoCalcHeight(bool autoCalc) override;
   CUISize MeasureSize(CUISize available) override;
   void PaintBackgroundColor(HDC hdc) override;
   void PaintText(HDC hdc) override;
@@ -92,8 +88,6 @@ protected:
   CUISize lastAvailable;
   CUISize measuredSize;
   bool measureStale;
-  bool autoCalcWidth;
-  bool autoCalcHeight;
   float luminousFuzzy;
   int gradientLength;
   int gradientAngle;

@@ -9,8 +9,20 @@ bool IsTrue(const wchar_t* value) {
   return wcscmp(value, L"true") == 0;
 }
 
+bool IsTrueNoCase(const wchar_t* value) {
+  return _wcsicmp(value, L"true") == 0;
+}
+
 int ParseDecimal(const wchar_t* value) {
   return static_cast<int>(wcstol(value, nullptr, 10));
+}
+
+unsigned int ParseLeadingDigits(const wchar_t* value) {
+  unsigned int number = 0;
+  for (const wchar_t* p = value; *p >= L'0' && *p <= L'9'; ++p) {
+    number = number * 10 + static_cast<unsigned int>(*p - L'0');
+  }
+  return number;
 }
 
 DWORD ParseColor(const wchar_t* p) {
@@ -27,6 +39,13 @@ DWORD ParseColor(const wchar_t* p) {
     value = (value << 4) | digit;
   }
   return value;
+}
+
+DWORD ParseHexColor(const wchar_t* value) {
+  if (*value == L'#') {
+    ++value;
+  }
+  return static_cast<DWORD>(wcstoul(value, nullptr, 16));
 }
 
 }  // namespace SkinUI

@@ -35,12 +35,6 @@ void ParseFractionList(const wchar_t* text, double* values, int count) {
   }
 }
 
-CUIRect ParseRect(const wchar_t* value) {
-  LONG v[4];
-  ParseNumberList(value, v, 4);
-  return CUIRect(v[0], v[1], v[2], v[3]);
-}
-
 }  // namespace
 
 CControlUI::CControlUI()
@@ -435,9 +429,8 @@ void CControlUI::SetAttribute(const wchar_t* attr, const wchar_t* value) {
   } else if (wcscmp(attr, L"borderstyle") == 0) {
     SetBorderStyle(ParseDecimal(value));
   } else if (wcscmp(attr, L"borderround") == 0) {
-    LONG v[2];
-    ParseNumberList(value, v, 2);
-    SetBorderRound(v[0], v[1]);
+    const CUISize round = ParseSize(value);
+    SetBorderRound(round.cx, round.cy);
   } else if (wcscmp(attr, L"bkimage") == 0) {
     SetBackgroundImage(value);
   } else if (wcscmp(attr, L"foreimage") == 0) {
@@ -489,9 +482,9 @@ void CControlUI::SetAttribute(const wchar_t* attr, const wchar_t* value) {
   } else if (wcscmp(attr, L"virtualwnd") == 0) {
     SetVirtualWindow(value);
   } else if (_wcsicmp(attr, L"autocalwidth") == 0) {
-    SetAutoCalcWidth(_wcsicmp(value, L"true") == 0);
+    SetAutoCalcWidth(IsTrueNoCase(value));
   } else if (_wcsicmp(attr, L"autocalheight") == 0) {
-    SetAutoCalcHeight(_wcsicmp(value, L"true") == 0);
+    SetAutoCalcHeight(IsTrueNoCase(value));
   } else {
     AddCustomAttribute(attr, value);
   }

@@ -18,4 +18,18 @@ WORD CurrentKeyState() {
   return state;
 }
 
+UIEvent MakeUIEvent(int kind, CControlUI* sender, POINT point, WPARAM wParam, LPARAM lParam, WORD keyState,
+                    wchar_t keyChar) {
+  UIEvent event = {};
+  event.kind = kind;
+  event.sender = sender;
+  event.timestamp = GetTickCount();
+  event.mousePoint = point;
+  event.keyChar = keyChar;
+  event.keyState = keyState;
+  event.wParam = wParam;
+  event.lParam = lParam;
+  return event;
+}
+
 }  // namespace SkinUI

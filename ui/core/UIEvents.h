@@ -69,6 +69,11 @@ struct UIEvent {
   LPARAM lParam;
 };
 
+// The one way an event is built: zeroed, stamped with GetTickCount, the rest as given (focus
+// events carry only kind, sender and timestamp).
+UIEvent MakeUIEvent(int kind, CControlUI* sender, POINT point = POINT{0, 0}, WPARAM wParam = 0, LPARAM lParam = 0,
+                    WORD keyState = 0, wchar_t keyChar = 0);
+
 // One named notification ("click", "windowinit", ...) for the sender's onNotify delegates and
 // the host's INotifyUI listeners.
 struct NotifyEvent {

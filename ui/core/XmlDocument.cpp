@@ -6,7 +6,7 @@
 #include <wchar.h>
 #include <wctype.h>
 
-#include "ui/core/PaintHost.h"
+#include "ui/core/ResourceSettings.h"
 #include "ui/core/ResourceBytes.h"
 #include "ui/core/SkinArchive.h"
 
@@ -170,9 +170,9 @@ bool CXmlDocument::LoadFromMem(const BYTE* data, DWORD size, XmlEncoding encodin
 
 bool CXmlDocument::LoadFromFile(const wchar_t* name, XmlEncoding encoding) {
   Release();
-  CUIString path = CPaintHost::ResourceFolder();
+  CUIString path = CResourceSettings::Process().ResourceFolder();
   CResourceBytes bytes;
-  if (CPaintHost::ResourceArchiveName().IsEmpty()) {
+  if (CResourceSettings::Process().ResourceArchiveName().IsEmpty()) {
     path += name;
     switch (ReadWholeFile(path, kMaxFileSize, bytes)) {
       case ResourceReadResult::Ok: break;
@@ -182,11 +182,11 @@ bool CXmlDocument::LoadFromFile(const wchar_t* name, XmlEncoding encoding) {
       default: SetLoadError(L"Error opening file"); return false;
     }
   } else {
-    path += CPaintHost::ResourceArchiveName();
-    CSkinArchive* archive = CPaintHost::CachedResourceArchive();
+    path += CResourceSettings::Process().ResourceArchiveName();
+    CSkinArchive* archive = CResourceSettings::Process().CachedResourceArchive();
     CSkinArchive* openedHere = nullptr;
     if (archive == nullptr) {
-      openedHere = CSkinArchive::OpenFile(path, CPaintHost::ResourceArchivePassword());
+      openedHere = CSkinArchive::OpenFile(path, CResourceSettings::Process().ResourceArchivePassword());
       archive = openedHere;
     }
     if (archive == nullptr) {
