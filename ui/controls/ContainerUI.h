@@ -127,6 +127,9 @@ protected:
   int VerticalLineStep() const;
   // Deletes a child that is leaving the list: at once, or through the host's delayed deletion.
   void DestroyChild(CControlUI* control);
+  // The scroll of a key or a wheel turn; false when no bar takes it.
+  bool ScrollByKey(wchar_t key);
+  bool ScrollByWheel(bool up, POINT point);
 
   CUIPtrArray items;  // CControlUI*, owned
   CUIRect inset;

@@ -197,6 +197,9 @@ public:
   CUIEventSource onPostPaint;
 
 protected:
+  // A mouse event for a control that takes no mouse input belongs to its parent (at the root,
+  // to this base's handling); true when it was passed on so.
+  bool PassOnMouseEvent(UIEvent& event);
   // Sets `dirty` to its intersection with every ancestor's rectangle; false when an ancestor
   // is hidden (with `stopAtHidden`) or an intersection is empty.
   bool ClipToAncestors(CUIRect& dirty, bool stopAtHidden) const;

@@ -198,6 +198,18 @@ void CControlUI::HandleEvent(UIEvent& event) {
   ProcessEvent(event);
 }
 
+bool CControlUI::PassOnMouseEvent(UIEvent& event) {
+  if (IsMouseEnabled() || !IsMouseEventKind(event.kind)) {
+    return false;
+  }
+  if (parent != nullptr) {
+    parent->ProcessEvent(event);
+  } else {
+    CControlUI::ProcessEvent(event);
+  }
+  return true;
+}
+
 void CControlUI::ProcessEvent(UIEvent& event) {
   switch (event.kind) {
     case UIEventKind::SetCursor:
