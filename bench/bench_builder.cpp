@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <string>
 
-#include "ui/core/ControlUI.h"
 #include "ui/builder/LayoutBuilder.h"
+#include "ui/core/ControlUI.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/XmlDocument.h"
 

@@ -5,8 +5,8 @@
 #include <stdlib.h>
 #include <wchar.h>
 
-#include "ui/core/AttributeValues.h"
 #include "ui/controls/EffectText.h"
+#include "ui/core/AttributeValues.h"
 #include "ui/core/ImageData.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"

@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "ui/core/UIEvents.h"
 #include "ui/core/ImageAttributeText.h"
 #include "ui/core/UIDelegate.h"
+#include "ui/core/UIEvents.h"
 #include "ui/core/UIGeometry.h"
 #include "ui/core/UIString.h"
 #include "ui/core/UIStringMap.h"

@@ -3,8 +3,8 @@
 #include <stdlib.h>
 #include <wchar.h>
 
-#include "ui/core/ImageData.h"
 #include "ui/core/ImageAttributeText.h"
+#include "ui/core/ImageData.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"
 

@@ -6,9 +6,9 @@
 #include <new>
 
 #include "stb_image.h"
+#include "ui/core/AttributeValues.h"
 #include "ui/core/BitmapDCCache.h"
 #include "ui/core/GdiGuards.h"
-#include "ui/core/AttributeValues.h"
 #include "ui/core/Renderer.h"
 #include "ui/core/ResourceBytes.h"
 #include "ui/core/ResourceSettings.h"

@@ -6,8 +6,8 @@
 #include <wchar.h>
 #include <wctype.h>
 
-#include "ui/core/ResourceSettings.h"
 #include "ui/core/ResourceBytes.h"
+#include "ui/core/ResourceSettings.h"
 #include "ui/core/SkinArchive.h"
 
 namespace SkinUI {

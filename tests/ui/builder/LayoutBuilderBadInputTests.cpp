@@ -4,9 +4,9 @@
 
 #include "tests/ui/support/ControlTestSupport.h"
 #include "tests/ui/support/HostWindow.h"
+#include "ui/builder/LayoutBuilder.h"
 #include "ui/controls/ContainerUI.h"
 #include "ui/controls/LabelUI.h"
-#include "ui/builder/LayoutBuilder.h"
 #include "ui/core/PaintHost.h"
 
 using namespace SkinUI;
@@ -77,7 +77,7 @@ TEST_F(BuilderBadInput, MalformedAttributeValuesGiveZeroesNotFailures) {
   EXPECT_FALSE(label->IsMultiLine());
   ASSERT_TRUE(window.host.AttachRoot(root));
   root->SetItemRect(CUIRect(0, 0, 100, 100), false);
-  UpdateWindow(window.window);
+  UpdateWindow(window.Handle());
 }
 
 TEST_F(BuilderBadInput, AThousandNestedContainersBuildAndGo) {

@@ -3,16 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/core/PixelCanvas.h"
 #include "tests/ui/support/ControlTestSupport.h"
 #include "tests/ui/support/HostWindow.h"
-#include "tests/ui/core/PixelCanvas.h"
+#include "ui/builder/LayoutBuilder.h"
 #include "ui/controls/ButtonUI.h"
 #include "ui/controls/ContainerUI.h"
 #include "ui/controls/HorizontalLayoutUI.h"
 #include "ui/controls/LabelUI.h"
 #include "ui/controls/VerticalLayoutUI.h"
 #include "ui/core/ImageData.h"
-#include "ui/builder/LayoutBuilder.h"
 #include "ui/core/PaintHost.h"
 
 using namespace SkinUI;

@@ -5,11 +5,11 @@
 
 #include "tests/ui/support/ControlTestSupport.h"
 #include "ui/controls/ContainerUI.h"
-#include "ui/core/ControlUI.h"
 #include "ui/controls/HorizontalLayoutUI.h"
-#include "ui/core/UIListeners.h"
 #include "ui/controls/VerticalLayoutUI.h"
+#include "ui/core/ControlUI.h"
 #include "ui/core/PaintHost.h"
+#include "ui/core/UIListeners.h"
 
 using namespace SkinUI;
 using namespace controls_test;

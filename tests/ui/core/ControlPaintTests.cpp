@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "tests/ui/support/ControlTestSupport.h"
 #include "tests/ui/core/PixelCanvas.h"
+#include "tests/ui/support/ControlTestSupport.h"
 #include "ui/controls/ContainerUI.h"
-#include "ui/core/ControlUI.h"
 #include "ui/controls/VerticalLayoutUI.h"
+#include "ui/core/ControlUI.h"
 #include "ui/core/PaintHost.h"
 
 using namespace SkinUI;

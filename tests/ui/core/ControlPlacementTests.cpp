@@ -4,8 +4,8 @@
 
 #include "tests/ui/support/ControlTestSupport.h"
 #include "ui/controls/ContainerUI.h"
-#include "ui/core/ControlUI.h"
 #include "ui/controls/VerticalLayoutUI.h"
+#include "ui/core/ControlUI.h"
 
 using namespace SkinUI;
 using namespace controls_test;
