@@ -342,11 +342,7 @@ bool CControlUI::IsEnabled() const {
 }
 
 void CControlUI::SetEnabled(bool enable) {
-  if (enabled == enable) {
-    return;
-  }
-  enabled = enable;
-  Invalidate();
+  ChangeAndInvalidate(enabled, enable);
 }
 
 bool CControlUI::IsMouseEnabled() const {
@@ -539,11 +535,7 @@ bool CControlUI::IsAutoCalcWidth() const {
 }
 
 void CControlUI::SetAutoCalcWidth(bool autoCalc) {
-  if (autoCalcWidth == autoCalc) {
-    return;
-  }
-  autoCalcWidth = autoCalc;
-  Invalidate();
+  ChangeAndInvalidate(autoCalcWidth, autoCalc);
 }
 
 bool CControlUI::IsAutoCalcHeight() const {
@@ -551,11 +543,7 @@ bool CControlUI::IsAutoCalcHeight() const {
 }
 
 void CControlUI::SetAutoCalcHeight(bool autoCalc) {
-  if (autoCalcHeight == autoCalc) {
-    return;
-  }
-  autoCalcHeight = autoCalc;
-  Invalidate();
+  ChangeAndInvalidate(autoCalcHeight, autoCalc);
 }
 
 CUISize CControlUI::MeasureSize(CUISize) {
@@ -642,51 +630,27 @@ void CControlUI::SetVirtualWindow(const wchar_t* windowName) {
 }
 
 void CControlUI::SetBackgroundColor(DWORD color) {
-  if (backgroundColor == color) {
-    return;
-  }
-  backgroundColor = color;
-  Invalidate();
+  ChangeAndInvalidate(backgroundColor, color);
 }
 
 void CControlUI::SetBackgroundColor2(DWORD color) {
-  if (backgroundColor2 == color) {
-    return;
-  }
-  backgroundColor2 = color;
-  Invalidate();
+  ChangeAndInvalidate(backgroundColor2, color);
 }
 
 void CControlUI::SetBackgroundColor3(DWORD color) {
-  if (backgroundColor3 == color) {
-    return;
-  }
-  backgroundColor3 = color;
-  Invalidate();
+  ChangeAndInvalidate(backgroundColor3, color);
 }
 
 void CControlUI::SetBorderColor(DWORD color) {
-  if (borderColor == color) {
-    return;
-  }
-  borderColor = color;
-  Invalidate();
+  ChangeAndInvalidate(borderColor, color);
 }
 
 void CControlUI::SetFocusBorderColor(DWORD color) {
-  if (focusBorderColor == color) {
-    return;
-  }
-  focusBorderColor = color;
-  Invalidate();
+  ChangeAndInvalidate(focusBorderColor, color);
 }
 
 void CControlUI::SetColorHsl(bool hsl) {
-  if (colorHsl == hsl) {
-    return;
-  }
-  colorHsl = hsl;
-  Invalidate();
+  ChangeAndInvalidate(colorHsl, hsl);
 }
 
 void CControlUI::SetBorderSize(int size) {

@@ -197,6 +197,15 @@ public:
   CUIEventSource onPostPaint;
 
 protected:
+  // Stores a new value of a field that shows, and repaints when it changed.
+  template <class T>
+  void ChangeAndInvalidate(T& field, T value) {
+    if (field == value) {
+      return;
+    }
+    field = value;
+    Invalidate();
+  }
   // A mouse event for a control that takes no mouse input belongs to its parent (at the root,
   // to this base's handling); true when it was passed on so.
   bool PassOnMouseEvent(UIEvent& event);

@@ -335,15 +335,18 @@ bool CInputRouter::OnDoubleClick(const MouseInput& input) {
 
 bool CInputRouter::OnButtonUp(const MouseInput& input) {
   m_mousePosition = input.point;
-  if (m_pressed == nullptr) {
-    return false;
+  if (m_pressed != nullptr) {
+    Release();
+    LetGoPressed(UIEventKind::ButtonUp, input);
   }
-  Release();
+  return false;
+}
+
+void CInputRouter::LetGoPressed(int kind, const MouseInput& input) {
   CControlUI* control = m_pressed;
   m_pressed = nullptr;
-  UIEvent event = MakeUIEvent(UIEventKind::ButtonUp, control, input.point, input.wParam, input.lParam, input.buttons);
+  UIEvent event = MakeUIEvent(kind, control, input.point, input.wParam, input.lParam, input.buttons);
   Deliver(control, event);
-  return false;
 }
 
 bool CInputRouter::OnRightButtonDown(const MouseInput& input) {
@@ -364,14 +367,9 @@ bool CInputRouter::OnRightButtonDown(const MouseInput& input) {
 
 bool CInputRouter::OnRightButtonUp(const MouseInput& input) {
   m_mousePosition = input.point;
-  if (m_pressed == nullptr) {
-    return false;
+  if (m_pressed != nullptr) {
+    LetGoPressed(UIEventKind::RightButtonUp, input);
   }
-  CControlUI* control = m_pressed;
-  m_pressed = nullptr;
-  UIEvent event = MakeUIEvent(UIEventKind::RightButtonUp, control, input.point, input.wParam, input.lParam,
-                              input.buttons);
-  Deliver(control, event);
   return false;
 }
 

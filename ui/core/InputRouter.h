@@ -104,6 +104,8 @@ private:
   // A button press: the window takes the focus unless noActivate; the control under the point
   // when it is one of this host's, else null.
   CControlUI* PressTarget(POINT point);
+  // The pressed control is pressed no longer and gets an event of `kind`.
+  void LetGoPressed(int kind, const MouseInput& input);
   // Sends the focused control KillFocus (naming `next`) and "killfocus"; the focus is then none.
   void TakeFocusFrom(CControlUI* next);
 

@@ -138,30 +138,15 @@ void CPaintSurface::SetLayeredOpacity(BYTE opacity) {
 }
 
 bool CPaintSurface::SetShadowSize(int size) {
-  if (size == m_shadowSize) {
-    return false;
-  }
-  m_shadowSize = size;
-  m_shadowDirty = true;
-  return true;
+  return ChangeShadow(m_shadowSize, size);
 }
 
 bool CPaintSurface::SetShadowColor(DWORD color) {
-  if (color == m_shadowColor) {
-    return false;
-  }
-  m_shadowColor = color;
-  m_shadowDirty = true;
-  return true;
+  return ChangeShadow(m_shadowColor, color);
 }
 
 bool CPaintSurface::SetShadowFocusScale(float scale) {
-  if (scale == m_shadowFocusScale) {
-    return false;
-  }
-  m_shadowFocusScale = scale;
-  m_shadowDirty = true;
-  return true;
+  return ChangeShadow(m_shadowFocusScale, scale);
 }
 
 // ---- Dirty rectangle ----

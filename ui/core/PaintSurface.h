@@ -96,6 +96,16 @@ public:
   DWORD* Pixels() const { return m_bufferPixels; }
 
 private:
+  // Stores a new value of a shadow setting; the shadow is drawn again when it changed.
+  template <class T>
+  bool ChangeShadow(T& field, T value) {
+    if (value == field) {
+      return false;
+    }
+    field = value;
+    m_shadowDirty = true;
+    return true;
+  }
   void EndFrame();
   void FixAlpha(const RECT& paintRect, int width, int height);
   void DrawShadowRing(int width, int height);
