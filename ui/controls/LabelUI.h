@@ -1,5 +1,7 @@
 #pragma once
 
+// Controls layer (ui/controls).
+
 #include <windows.h>
 
 #include "ui/core/ControlUI.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Control contract (ui/core): the readers of attribute values, for every layer.
+
 #include <windows.h>
 
 #include "ui/core/UIGeometry.h"

@@ -1,5 +1,11 @@
 #pragma once
 
+// SkinUI's lowest layer, ui/core, holds the control contract with the paint host that speaks
+// it: this control base, the event records and flags (UIEvents.h), the listener interfaces
+// (UIListeners.h), the paint clip (PaintClip.h) and the attribute readers (AttributeValues.h).
+// The controls (ui/controls) and the layout builder (ui/builder) build on it; nothing in
+// ui/core includes them (the build checks: cmake/CheckLayers.cmake).
+
 #include <windows.h>
 
 #include "ui/core/ImageAttributeText.h"

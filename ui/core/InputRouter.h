@@ -1,5 +1,7 @@
 #pragma once
 
+// Paint host collaborator (ui/core): input.
+
 #include <windows.h>
 
 #include "ui/core/ToolTip.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Paint host collaborator (ui/core): notifications, deferred deletion and timers.
+
 #include <windows.h>
 
 #include "ui/core/UIArrays.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Control contract (ui/core): the clip guard the control base and the containers paint under.
+
 #include <windows.h>
 
 #include "ui/core/UIGeometry.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// SkinUI core (ui/core, the lowest layer): the paint host, which binds a control tree to a
+// native window through the control contract (ControlUI.h) and knows no control class above it.
+
 #include <windows.h>
 
 #include <stddef.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Paint host collaborator (ui/core): the surface frames are composed on.
+
 #include <windows.h>
 
 #include "ui/core/ImageAttributeText.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// SkinUI core (ui/core): the process-wide resource settings, read by the loaders and the host.
+
 #include <windows.h>
 
 #include <stddef.h>

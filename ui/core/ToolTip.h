@@ -1,5 +1,7 @@
 #pragma once
 
+// Paint host collaborator (ui/core), owned by the input router: the tooltip.
+
 #include <windows.h>
 #include <commctrl.h>
 

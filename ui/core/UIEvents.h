@@ -1,5 +1,7 @@
 #pragma once
 
+// Control contract (ui/core): the records and constants between the paint host and controls.
+
 #include <windows.h>
 
 #include "ui/core/UIString.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Control contract (ui/core): what the application registers with a paint host.
+
 #include <windows.h>
 
 #include "ui/core/UIEvents.h"
