@@ -93,6 +93,7 @@ void CPaintSurface::Bind(HWND window, HDC paintDC) {
 
 void CPaintSurface::ReleaseBuffers() {
   DeleteBuffer(m_bufferDC, m_bufferBitmap, m_bufferPixels);
+  m_bufferSize = SIZE{0, 0};
   DeleteBuffer(m_backgroundDC, m_backgroundBitmap, m_backgroundPixels);
 }
 
@@ -176,6 +177,7 @@ void CPaintSurface::PrepareOpaque(int width, int height) {
   if (m_bufferDC == nullptr) {
     m_bufferDC = CreateCompatibleDC(m_paintDC);
     m_bufferBitmap = CreateCompatibleBitmap(m_paintDC, width, height);
+    m_bufferSize = SIZE{width, height};
   }
 }
 
@@ -183,6 +185,7 @@ bool CPaintSurface::PrepareLayered(int width, int height) {
   if (m_bufferDC == nullptr) {
     m_bufferDC = CreateCompatibleDC(m_paintDC);
     m_bufferBitmap = CreateDib32(m_paintDC, width, height, &m_bufferPixels);
+    m_bufferSize = SIZE{width, height};
   }
   return m_bufferDC != nullptr && m_bufferBitmap != nullptr && m_bufferPixels != nullptr;
 }

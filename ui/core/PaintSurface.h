@@ -96,6 +96,9 @@ public:
   void FrameDone() { m_layeredChanged = false; }
   // The back buffer's pixels while it is a DIB section (layered), bottom-up; else null.
   DWORD* Pixels() const { return m_bufferPixels; }
+  // The size the back buffer was made at; 0 x 0 while there is none. It stays until the
+  // buffers are released (a new window, a full layout), whatever the client size does since.
+  SIZE BufferSize() const { return m_bufferSize; }
 
 private:
   // Stores a new value of a shadow setting; the shadow is drawn again when it changed.
@@ -129,6 +132,7 @@ private:
   HDC m_bufferDC = nullptr;
   HBITMAP m_bufferBitmap = nullptr;
   DWORD* m_bufferPixels = nullptr;  // memory of m_bufferBitmap when it is a DIB section
+  SIZE m_bufferSize = {0, 0};
   HGDIOBJ m_bufferPrevious = nullptr;  // what BeginFrame's selection replaced
   int m_bufferSaved = 0;
   HDC m_backgroundDC = nullptr;  // the layered image drawn once at client size

@@ -42,13 +42,14 @@ void CopyTypedResource(const wchar_t* name, const wchar_t* type, CResourceBytes&
 }
 
 void ReadFromArchive(const wchar_t* name, CResourceBytes& bytes) {
+  const CResourceSettings& settings = CResourceSettings::Process();
   CSkinArchive* archive = nullptr;
   CSkinArchive* openedHere = nullptr;
-  if (CResourceSettings::Process().IsResourceArchiveCached()) {
-    archive = CResourceSettings::Process().CachedResourceArchive();
+  if (settings.IsResourceArchiveCached()) {
+    archive = settings.CachedResourceArchive();
   } else {
-    const CUIString path = CResourceSettings::Process().ResourceFolder() + CResourceSettings::Process().ResourceArchiveName();
-    openedHere = CSkinArchive::OpenFile(path, CResourceSettings::Process().ResourceArchivePassword());
+    const CUIString path = settings.ResourceFolder() + settings.ResourceArchiveName();
+    openedHere = CSkinArchive::OpenFile(path, settings.ResourceArchivePassword());
     archive = openedHere;
   }
   if (archive != nullptr) {
@@ -148,11 +149,12 @@ ImageData* CRenderer::LoadImageData(const wchar_t* name, const wchar_t* type, DW
     return image;
   }
 
+  const CResourceSettings& settings = CResourceSettings::Process();
   CResourceBytes bytes;
   if (type != nullptr) {
     CopyTypedResource(name, type, bytes);
-  } else if (nameIsText && CResourceSettings::Process().ResourceArchiveName().IsEmpty()) {
-    const CUIString path = CResourceSettings::Process().ResourceFolder() + name;
+  } else if (nameIsText && settings.ResourceArchiveName().IsEmpty()) {
+    const CUIString path = settings.ResourceFolder() + name;
     ReadWholeFile(path, kMaxEncodedSize, bytes);
   } else if (nameIsText) {
     ReadFromArchive(name, bytes);

@@ -170,9 +170,10 @@ bool CXmlDocument::LoadFromMem(const BYTE* data, DWORD size, XmlEncoding encodin
 
 bool CXmlDocument::LoadFromFile(const wchar_t* name, XmlEncoding encoding) {
   Release();
-  CUIString path = CResourceSettings::Process().ResourceFolder();
+  const CResourceSettings& settings = CResourceSettings::Process();
+  CUIString path = settings.ResourceFolder();
   CResourceBytes bytes;
-  if (CResourceSettings::Process().ResourceArchiveName().IsEmpty()) {
+  if (settings.ResourceArchiveName().IsEmpty()) {
     path += name;
     switch (ReadWholeFile(path, kMaxFileSize, bytes)) {
       case ResourceReadResult::Ok: break;
@@ -182,11 +183,11 @@ bool CXmlDocument::LoadFromFile(const wchar_t* name, XmlEncoding encoding) {
       default: SetLoadError(L"Error opening file"); return false;
     }
   } else {
-    path += CResourceSettings::Process().ResourceArchiveName();
-    CSkinArchive* archive = CResourceSettings::Process().CachedResourceArchive();
+    path += settings.ResourceArchiveName();
+    CSkinArchive* archive = settings.CachedResourceArchive();
     CSkinArchive* openedHere = nullptr;
     if (archive == nullptr) {
-      openedHere = CSkinArchive::OpenFile(path, CResourceSettings::Process().ResourceArchivePassword());
+      openedHere = CSkinArchive::OpenFile(path, settings.ResourceArchivePassword());
       archive = openedHere;
     }
     if (archive == nullptr) {
