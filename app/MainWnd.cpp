@@ -1,12 +1,14 @@
 #include "app/MainWnd.h"
 
+#include <windowsx.h>
+
 #include <cwchar>
 
 #include "app/SelfDelete.h"
 #include "app/UninstallWorker.h"
 #include "resources/resource_ids.h"
-#include "ui/controls/ControlUI.h"
-#include "ui/core/LayoutBuilder.h"
+#include "ui/core/ControlUI.h"
+#include "ui/builder/LayoutBuilder.h"
 
 using SkinUI::CControlUI;
 
@@ -80,7 +82,7 @@ LRESULT CMainWnd::OnCreateWindow() {
 }
 
 LRESULT CMainWnd::OnHitTest(LPARAM lParam) {
-  POINT point = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   ScreenToClient(Handle(), &point);
   RECT client;
   GetClientRect(Handle(), &client);

@@ -3,7 +3,7 @@
 
 #include "app/UninstallProgress.h"
 #include "app/WndThread.h"
-#include "ui/controls/UIListeners.h"
+#include "ui/core/UIListeners.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/WindowWnd.h"
 

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <string>
 
-#include "ui/controls/ControlUI.h"
-#include "ui/core/LayoutBuilder.h"
+#include "ui/builder/LayoutBuilder.h"
+#include "ui/core/ControlUI.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/XmlDocument.h"
 

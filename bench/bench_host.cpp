@@ -7,7 +7,7 @@
 #include <stdio.h>
 
 #include "ui/controls/ContainerUI.h"
-#include "ui/controls/ControlUI.h"
+#include "ui/core/ControlUI.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/WindowWnd.h"
 

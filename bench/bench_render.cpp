@@ -9,8 +9,8 @@
 #include <functional>
 #include <vector>
 
-#include "ui/core/ImageData.h"
 #include "ui/core/ImageAttributeText.h"
+#include "ui/core/ImageData.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Controls layer (ui/controls): the layouts' stacking algorithm.
+
 #include <windows.h>
 
 #include "ui/core/UIGeometry.h"

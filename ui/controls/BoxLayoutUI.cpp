@@ -2,7 +2,7 @@
 
 #include <wchar.h>
 
-#include "ui/controls/AttributeValues.h"
+#include "ui/core/AttributeValues.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Controls layer (ui/controls): the layouts.
+
 #include <windows.h>
 
 #include "ui/controls/BoxLayout.h"

@@ -5,8 +5,8 @@
 #include <stdlib.h>
 #include <wchar.h>
 
-#include "ui/controls/AttributeValues.h"
 #include "ui/controls/EffectText.h"
+#include "ui/core/AttributeValues.h"
 #include "ui/core/ImageData.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"
@@ -80,123 +80,141 @@ bool CButtonUI::Inside(const UIEvent& event) const {
 }
 
 void CButtonUI::ProcessEvent(UIEvent& event) {
-  if (!IsMouseEnabled() && IsMouseEventKind(event.kind)) {
-    if (parent != nullptr) {
-      parent->ProcessEvent(event);
-    } else {
-      CLabelUI::ProcessEvent(event);
-    }
+  if (PassOnMouseEvent(event)) {
     return;
   }
+  if (!ConsumeEvent(event)) {
+    CLabelUI::ProcessEvent(event);
+  }
+}
+
+bool CButtonUI::ConsumeEvent(UIEvent& event) {
   switch (event.kind) {
     case UIEventKind::SetFocus:
     case UIEventKind::KillFocus:
       Invalidate();
-      break;
+      return false;
     case UIEventKind::KeyDown:
       if (IsVisible() && IsKeyboardEnabled() && IsEnabled() && (event.keyChar == L' ' || event.keyChar == L'\r')) {
         Activate();
-        return;
+        return true;
       }
-      break;
+      return false;
     case UIEventKind::ButtonDown:
     case UIEventKind::DoubleClick:
-      if (Inside(event) && IsEnabled()) {
-        buttonState |= StatePushed | StateCaptured;
-        Invalidate();
-      }
-      return;
+      OnPress(event);
+      return true;
     case UIEventKind::MouseMove:
-      if ((buttonState & StateCaptured) != 0) {
-        if (Inside(event)) {
-          buttonState |= StatePushed;
-        } else {
-          buttonState &= ~StatePushed;
-        }
-        Invalidate();
-      }
-      return;
+      OnDrag(event);
+      return true;
     case UIEventKind::ButtonUp:
-      if ((buttonState & StateCaptured) != 0) {
-        // The listeners run while the button still shows pushed.
-        if (Inside(event) && IsEnabled()) {
-          Activate();
-        }
-        buttonState &= ~(StatePushed | StateCaptured);
-        Invalidate();
-      }
-      return;
+      OnRelease(event);
+      return true;
     case UIEventKind::ContextMenu:
       if (IsContextMenuUsed() && IsEnabled() && host != nullptr) {
         host->Notify(this, L"menu", event.wParam, event.lParam, false, true);
       }
-      return;
+      return true;
     case UIEventKind::MouseEnter:
-      if (Inside(event)) {
-        if (IsEnabled() && (buttonState & StateHot) == 0) {
-          buttonState |= StateHot;
-          Invalidate();
-        }
-        if (host != nullptr) {
-          host->Notify(this, L"mouseenter", 0, 0, false, true);
-        }
-      }
-      if (fadeDelta != 0 && host != nullptr) {
-        host->StartTimer(this, kFadeTimerId, kFadeTimerPeriod);
-      }
-      break;
+      OnMouseEnter(event);
+      return false;
     case UIEventKind::MouseLeave:
-      if (Inside(event)) {
-        // The mouse went onto a control lying on the button: wait for the next hover change.
-        if (host != nullptr) {
-          host->AddLeaveListener(this);
-        }
-        return;
-      }
-      if (IsEnabled() && (buttonState & StateHot) != 0) {
-        buttonState &= ~StateHot;
-        Invalidate();
-      }
-      if (host != nullptr) {
-        host->Notify(this, L"mouseleave", 0, 0, false, true);
-        host->RemoveLeaveListener(this);
-        if (fadeDelta != 0) {
-          host->StartTimer(this, kFadeTimerId, kFadeTimerPeriod);
-        }
-      }
-      break;
+      return OnMouseLeave(event);
     case UIEventKind::SetCursor:
       SetSystemCursor(cursorName);
-      return;
+      return true;
     case UIEventKind::Timer:
-      if (event.wParam == static_cast<WPARAM>(kFadeTimerId)) {
-        if ((buttonState & StateHot) != 0) {
-          if (fadeAlpha > fadeDelta) {
-            fadeAlpha = static_cast<BYTE>(fadeAlpha - fadeDelta);
-          } else {
-            fadeAlpha = 0;
-            if (host != nullptr) {
-              host->StopTimer(this, kFadeTimerId);
-            }
-          }
-        } else {
-          if (fadeAlpha < 255 - fadeDelta) {
-            fadeAlpha = static_cast<BYTE>(fadeAlpha + fadeDelta);
-          } else {
-            fadeAlpha = 255;
-            if (host != nullptr) {
-              host->StopTimer(this, kFadeTimerId);
-            }
-          }
-        }
-        Invalidate();
-        return;
+      if (event.wParam != static_cast<WPARAM>(kFadeTimerId)) {
+        return false;
       }
-      break;
+      OnFadeTick();
+      return true;
     default:
-      break;
+      return false;
   }
-  CLabelUI::ProcessEvent(event);
+}
+
+void CButtonUI::OnPress(const UIEvent& event) {
+  if (Inside(event) && IsEnabled()) {
+    buttonState |= StatePushed | StateCaptured;
+    Invalidate();
+  }
+}
+
+void CButtonUI::OnDrag(const UIEvent& event) {
+  if ((buttonState & StateCaptured) == 0) {
+    return;
+  }
+  if (Inside(event)) {
+    buttonState |= StatePushed;
+  } else {
+    buttonState &= ~StatePushed;
+  }
+  Invalidate();
+}
+
+void CButtonUI::OnRelease(const UIEvent& event) {
+  if ((buttonState & StateCaptured) == 0) {
+    return;
+  }
+  // The listeners run while the button still shows pushed.
+  if (Inside(event) && IsEnabled()) {
+    Activate();
+  }
+  buttonState &= ~(StatePushed | StateCaptured);
+  Invalidate();
+}
+
+void CButtonUI::OnMouseEnter(const UIEvent& event) {
+  if (Inside(event)) {
+    if (IsEnabled() && (buttonState & StateHot) == 0) {
+      buttonState |= StateHot;
+      Invalidate();
+    }
+    if (host != nullptr) {
+      host->Notify(this, L"mouseenter", 0, 0, false, true);
+    }
+  }
+  if (fadeDelta != 0 && host != nullptr) {
+    host->StartTimer(this, kFadeTimerId, kFadeTimerPeriod);
+  }
+}
+
+bool CButtonUI::OnMouseLeave(const UIEvent& event) {
+  if (Inside(event)) {
+    // The mouse went onto a control lying on the button: wait for the next hover change.
+    if (host != nullptr) {
+      host->AddLeaveListener(this);
+    }
+    return true;
+  }
+  if (IsEnabled() && (buttonState & StateHot) != 0) {
+    buttonState &= ~StateHot;
+    Invalidate();
+  }
+  if (host != nullptr) {
+    host->Notify(this, L"mouseleave", 0, 0, false, true);
+    host->RemoveLeaveListener(this);
+    if (fadeDelta != 0) {
+      host->StartTimer(this, kFadeTimerId, kFadeTimerPeriod);
+    }
+  }
+  return false;
+}
+
+void CButtonUI::OnFadeTick() {
+  // Hot: the normal image fades out (its alpha falls to 0); else it fades back in to 255.
+  const bool hot = (buttonState & StateHot) != 0;
+  const bool done = hot ? fadeAlpha <= fadeDelta : fadeAlpha >= 255 - fadeDelta;
+  if (done) {
+    fadeAlpha = hot ? 0 : 255;
+    if (host != nullptr) {
+      host->StopTimer(this, kFadeTimerId);
+    }
+  } else {
+    fadeAlpha = static_cast<BYTE>(hot ? fadeAlpha - fadeDelta : fadeAlpha + fadeDelta);
+  }
+  Invalidate();
 }
 
 void CButtonUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
@@ -217,7 +235,7 @@ void CButtonUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
   } else if (wcscmp(name, L"fivestatusimage") == 0) {
     SetFiveStateImage(value);
   } else if (wcscmp(name, L"fadedelta") == 0) {
-    SetFadeDelta(static_cast<BYTE>(wcstol(value, nullptr, 10) & 0xFF));
+    SetFadeDelta(static_cast<BYTE>(ParseDecimal(value) & 0xFF));
   } else if (wcscmp(name, L"hotbkcolor") == 0) {
     SetHotBackgroundColor(ParseColor(value));
   } else if (wcscmp(name, L"hottextcolor") == 0) {

@@ -1,5 +1,7 @@
 #pragma once
 
+// Controls layer (ui/controls).
+
 #include <windows.h>
 
 #include "ui/controls/LabelUI.h"
@@ -99,6 +101,15 @@ protected:
   ImageDrawSpec disabledImage;
 
 private:
+  // The button's own handling of an event; false when the label's handling follows.
+  bool ConsumeEvent(UIEvent& event);
+  void OnPress(const UIEvent& event);
+  void OnDrag(const UIEvent& event);
+  void OnRelease(const UIEvent& event);
+  void OnMouseEnter(const UIEvent& event);
+  // False when the label's handling follows.
+  bool OnMouseLeave(const UIEvent& event);
+  void OnFadeTick();
   void SetImage(ImageDrawSpec& spec, const wchar_t* text);
   void RefreshDerivedState();
   void PaintNormalState(HDC hdc);

@@ -2,8 +2,8 @@
 
 #include <wchar.h>
 
-#include "ui/controls/AttributeValues.h"
-#include "ui/controls/PaintClip.h"
+#include "ui/core/AttributeValues.h"
+#include "ui/core/PaintClip.h"
 #include "ui/core/PaintHost.h"
 
 namespace SkinUI {
@@ -256,12 +256,7 @@ CControlUI* CContainerUI::FindControl(FindControlProc proc, void* data, UINT fla
 }
 
 void CContainerUI::ProcessEvent(UIEvent& event) {
-  if (!IsMouseEnabled() && IsMouseEventKind(event.kind)) {
-    if (parent != nullptr) {
-      parent->ProcessEvent(event);
-    } else {
-      CControlUI::ProcessEvent(event);
-    }
+  if (PassOnMouseEvent(event)) {
     return;
   }
   switch (event.kind) {
@@ -272,67 +267,73 @@ void CContainerUI::ProcessEvent(UIEvent& event) {
       focused = false;
       return;
     case UIEventKind::KeyDown:
-      if (IsKeyboardEnabled() && IsEnabled()) {
-        const bool vertical = IsBarVisible(verticalScrollBar) && verticalScrollBar->IsEnabled();
-        const bool horizontal = IsBarVisible(horizontalScrollBar) && horizontalScrollBar->IsEnabled();
-        if (vertical || horizontal) {
-          switch (event.keyChar) {
-            case VK_UP:
-              vertical ? LineUp() : LineLeft();
-              return;
-            case VK_DOWN:
-              vertical ? LineDown() : LineRight();
-              return;
-            case VK_PRIOR:
-              vertical ? PageUp() : PageLeft();
-              return;
-            case VK_NEXT:
-              vertical ? PageDown() : PageRight();
-              return;
-            case VK_HOME:
-              vertical ? ScrollToTop() : ScrollToLeftEnd();
-              return;
-            case VK_END:
-              vertical ? ScrollToBottom() : ScrollToRightEnd();
-              return;
-            default:
-              break;
-          }
-        }
-      }
-      break;
-    case UIEventKind::ScrollWheel: {
-      const WORD direction = LOWORD(event.wParam);
-      const bool horizontal = IsBarVisible(horizontalScrollBar) && horizontalScrollBar->IsEnabled();
-      const bool vertical = IsBarVisible(verticalScrollBar) && verticalScrollBar->IsEnabled();
-      if (horizontal) {
-        const CUIRect barRect = horizontalScrollBar->ItemRect();
-        if (PtInRect(&barRect, event.mousePoint)) {
-          direction == 0 ? LineLeft() : LineRight();
-          return;
-        }
-      }
-      if (vertical) {
-        direction == 0 ? LineUp() : LineDown();
-        return;
-      }
-      if (horizontal) {
-        direction == 0 ? LineLeft() : LineRight();
+      if (IsKeyboardEnabled() && IsEnabled() && ScrollByKey(event.keyChar)) {
         return;
       }
       break;
-    }
+    case UIEventKind::ScrollWheel:
+      if (ScrollByWheel(LOWORD(event.wParam) == 0, event.mousePoint)) {
+        return;
+      }
+      break;
     default:
       break;
   }
   CControlUI::ProcessEvent(event);
 }
 
+bool CContainerUI::ScrollByKey(wchar_t key) {
+  const bool vertical = IsBarVisible(verticalScrollBar) && verticalScrollBar->IsEnabled();
+  const bool horizontal = IsBarVisible(horizontalScrollBar) && horizontalScrollBar->IsEnabled();
+  if (!vertical && !horizontal) {
+    return false;
+  }
+  // Each key scrolls along the vertical bar when there is one, else along the horizontal one.
+  struct KeyScroll {
+    wchar_t key;
+    void (CContainerUI::*vertical)();
+    void (CContainerUI::*horizontal)();
+  };
+  static const KeyScroll scrolls[] = {
+      {VK_UP, &CContainerUI::LineUp, &CContainerUI::LineLeft},
+      {VK_DOWN, &CContainerUI::LineDown, &CContainerUI::LineRight},
+      {VK_PRIOR, &CContainerUI::PageUp, &CContainerUI::PageLeft},
+      {VK_NEXT, &CContainerUI::PageDown, &CContainerUI::PageRight},
+      {VK_HOME, &CContainerUI::ScrollToTop, &CContainerUI::ScrollToLeftEnd},
+      {VK_END, &CContainerUI::ScrollToBottom, &CContainerUI::ScrollToRightEnd},
+  };
+  for (const KeyScroll& scroll : scrolls) {
+    if (scroll.key == key) {
+      (this->*(vertical ? scroll.vertical : scroll.horizontal))();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CContainerUI::ScrollByWheel(bool up, POINT point) {
+  const bool horizontal = IsBarVisible(horizontalScrollBar) && horizontalScrollBar->IsEnabled();
+  const bool vertical = IsBarVisible(verticalScrollBar) && verticalScrollBar->IsEnabled();
+  // Over the horizontal bar, or without a vertical one, the wheel scrolls sideways.
+  bool sideways = false;
+  if (horizontal) {
+    const CUIRect barRect = horizontalScrollBar->ItemRect();
+    sideways = PtInRect(&barRect, point) != FALSE || !vertical;
+  }
+  if (sideways) {
+    up ? LineLeft() : LineRight();
+    return true;
+  }
+  if (vertical) {
+    up ? LineUp() : LineDown();
+    return true;
+  }
+  return false;
+}
+
 void CContainerUI::SetAttribute(const wchar_t* attr, const wchar_t* value) {
   if (wcscmp(attr, L"inset") == 0) {
-    LONG v[4];
-    ParseNumberList(value, v, 4);
-    SetInset(CUIRect(v[0], v[1], v[2], v[3]));
+    SetInset(ParseRect(value));
   } else if (wcscmp(attr, L"mousechild") == 0) {
     SetMouseChildEnabled(IsTrue(value));
   } else if (wcscmp(attr, L"vscrollbar") == 0) {
@@ -383,53 +384,41 @@ bool CContainerUI::PaintContent(HDC hdc, const RECT& dirtyRect, CControlUI* stop
   if (!items.IsEmpty()) {
     const CUIRect client = ChildArea();
     RECT inClient;
-    if (!IntersectRect(&inClient, &dirtyRect, &client)) {
-      // Only the margins are dirty: just the floating children can reach into them.
-      for (int i = 0; i < items.GetSize(); ++i) {
-        CControlUI* child = static_cast<CControlUI*>(items[i]);
-        if (child == stopControl) {
-          return false;
-        }
-        const CUIRect childRect = child->ItemRect();
-        RECT unused;
-        if (child->IsVisible() && IntersectRect(&unused, &dirtyRect, &childRect) && child->IsFloat() &&
-            IntersectRect(&unused, &itemRect, &childRect)) {
-          if (!child->Paint(hdc, dirtyRect, stopControl)) {
-            return false;
-          }
-        }
-      }
-    } else {
-      PaintClip childClip;
+    // Only the margins dirty: just the floating children can reach into them, and no clip to
+    // the client area is needed.
+    const bool marginsOnly = !IntersectRect(&inClient, &dirtyRect, &client);
+    PaintClip childClip;
+    if (!marginsOnly) {
       PaintClip::ClipToRect(hdc, inClient, childClip);
-      for (int i = 0; i < items.GetSize(); ++i) {
-        CControlUI* child = static_cast<CControlUI*>(items[i]);
-        if (child == stopControl) {
-          return false;
-        }
-        const CUIRect childRect = child->ItemRect();
-        RECT unused;
-        if (!child->IsVisible() || !IntersectRect(&unused, &dirtyRect, &childRect)) {
+    }
+    for (int i = 0; i < items.GetSize(); ++i) {
+      CControlUI* child = static_cast<CControlUI*>(items[i]);
+      if (child == stopControl) {
+        return false;
+      }
+      const CUIRect childRect = child->ItemRect();
+      RECT unused;
+      if (!child->IsVisible() || !IntersectRect(&unused, &dirtyRect, &childRect)) {
+        continue;
+      }
+      if (child->IsFloat()) {
+        if (!IntersectRect(&unused, &itemRect, &childRect)) {
           continue;
         }
-        if (child->IsFloat()) {
-          if (!IntersectRect(&unused, &itemRect, &childRect)) {
-            continue;
-          }
-          // Floating children are clipped to the container, not to its client area.
+        // Floating children are clipped to the container, not to its client area.
+        if (!marginsOnly) {
           PaintClip::SelectOuterClip(hdc, childClip);
-          const bool goOn = child->Paint(hdc, dirtyRect, stopControl);
+        }
+        const bool goOn = child->Paint(hdc, dirtyRect, stopControl);
+        if (!marginsOnly) {
           PaintClip::SelectInnerClip(hdc, childClip);
-          if (!goOn) {
-            return false;
-          }
-        } else {
-          if (!IntersectRect(&unused, &client, &childRect)) {
-            continue;
-          }
-          if (!child->Paint(hdc, dirtyRect, stopControl)) {
-            return false;
-          }
+        }
+        if (!goOn) {
+          return false;
+        }
+      } else if (!marginsOnly && IntersectRect(&unused, &client, &childRect)) {
+        if (!child->Paint(hdc, dirtyRect, stopControl)) {
+          return false;
         }
       }
     }

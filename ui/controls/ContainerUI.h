@@ -1,8 +1,12 @@
 #pragma once
 
+// SkinUI's middle layer, ui/controls: the controls the layouts are made of (this container,
+// the vertical and horizontal layouts, the label, the button), each a CControlUI of ui/core.
+// Includes only ui/core and its own layer; the layout builder (ui/builder) sits above it.
+
 #include <windows.h>
 
-#include "ui/controls/ControlUI.h"
+#include "ui/core/ControlUI.h"
 #include "ui/core/UIArrays.h"
 
 namespace SkinUI {
@@ -127,6 +131,9 @@ protected:
   int VerticalLineStep() const;
   // Deletes a child that is leaving the list: at once, or through the host's delayed deletion.
   void DestroyChild(CControlUI* control);
+  // The scroll of a key or a wheel turn; false when no bar takes it.
+  bool ScrollByKey(wchar_t key);
+  bool ScrollByWheel(bool up, POINT point);
 
   CUIPtrArray items;  // CControlUI*, owned
   CUIRect inset;

@@ -1,5 +1,7 @@
 #pragma once
 
+// Controls layer (ui/controls): GDI+ text for the label and the button.
+
 #include <windows.h>
 
 namespace SkinUI {

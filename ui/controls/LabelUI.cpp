@@ -5,8 +5,8 @@
 #include <stdlib.h>
 #include <wchar.h>
 
-#include "ui/controls/AttributeValues.h"
 #include "ui/controls/EffectText.h"
+#include "ui/core/AttributeValues.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"
 
@@ -41,8 +41,6 @@ CLabelUI::CLabelUI()
       textStyle(DT_VCENTER | DT_SINGLELINE),
       showHtml(false),
       measureStale(true),
-      autoCalcWidth(false),
-      autoCalcHeight(false),
       luminousFuzzy(3.0f),
       gradientLength(0),
       gradientAngle(0),
@@ -83,30 +81,6 @@ void CLabelUI::SetFixedWidth(int cx) {
 void CLabelUI::SetFixedHeight(int cy) {
   measureStale = true;
   CControlUI::SetFixedHeight(cy);
-}
-
-bool CLabelUI::IsAutoCalcWidth() const {
-  return autoCalcWidth;
-}
-
-void CLabelUI::SetAutoCalcWidth(bool autoCalc) {
-  if (autoCalcWidth == autoCalc) {
-    return;
-  }
-  autoCalcWidth = autoCalc;
-  Invalidate();
-}
-
-bool CLabelUI::IsAutoCalcHeight() const {
-  return autoCalcHeight;
-}
-
-void CLabelUI::SetAutoCalcHeight(bool autoCalc) {
-  if (autoCalcHeight == autoCalc) {
-    return;
-  }
-  autoCalcHeight = autoCalc;
-  Invalidate();
 }
 
 void CLabelUI::ProcessEvent(UIEvent& event) {
@@ -157,17 +131,11 @@ void CLabelUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
   } else if (wcscmp(name, L"disabledbkcolor") == 0) {
     SetDisabledBackgroundColor(ParseColor(value));
   } else if (wcscmp(name, L"textpadding") == 0) {
-    LONG v[4];
-    ParseNumberList(value, v, 4);
-    SetTextPadding(CUIRect(v[0], v[1], v[2], v[3]));
+    SetTextPadding(ParseRect(value));
   } else if (wcscmp(name, L"multiline") == 0) {
     SetMultiLine(IsTrue(value));
   } else if (wcscmp(name, L"showhtml") == 0) {
     SetShowHtml(IsTrue(value));
-  } else if (_wcsicmp(name, L"autocalwidth") == 0) {
-    SetAutoCalcWidth(_wcsicmp(value, L"true") == 0);
-  } else if (_wcsicmp(name, L"autocalheight") == 0) {
-    SetAutoCalcHeight(_wcsicmp(value, L"true") == 0);
   } else if (wcscmp(name, L"enabledeffect") == 0) {
     SetEffectEnabled(IsTrue(value));
   } else if (wcscmp(name, L"enabledluminous") == 0) {
@@ -185,9 +153,8 @@ void CLabelUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
   } else if (wcscmp(name, L"gradientlength") == 0) {
     SetGradientLength(ParseDecimal(value));
   } else if (wcscmp(name, L"shadowoffset") == 0) {
-    LONG v[2];
-    ParseNumberList(value, v, 2);
-    SetShadowOffset(v[0], v[1]);
+    const CUISize offset = ParseSize(value);
+    SetShadowOffset(offset.cx, offset.cy);
   } else if (wcscmp(name, L"textcolor1") == 0) {
     SetTextColor1(ParseColor(value));
   } else if (wcscmp(name, L"textshadowcolora") == 0) {

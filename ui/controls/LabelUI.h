@@ -1,8 +1,10 @@
 #pragma once
 
+// Controls layer (ui/controls).
+
 #include <windows.h>
 
-#include "ui/controls/ControlUI.h"
+#include "ui/core/ControlUI.h"
 
 namespace SkinUI {
 
@@ -20,10 +22,6 @@ public:
   void SetFixedHeight(int cy) override;
   void ProcessEvent(UIEvent& event) override;
   void SetAttribute(const wchar_t* name, const wchar_t* value) override;
-  bool IsAutoCalcWidth() const override;
-  void SetAutoCalcWidth(bool autoCalc) override;
-  bool IsAutoCalcHeight() const override;
-  void SetAutoCalcHeight(bool autoCalc) override;
   CUISize MeasureSize(CUISize available) override;
   void PaintBackgroundColor(HDC hdc) override;
   void PaintText(HDC hdc) override;
@@ -92,8 +90,6 @@ protected:
   CUISize lastAvailable;
   CUISize measuredSize;
   bool measureStale;
-  bool autoCalcWidth;
-  bool autoCalcHeight;
   float luminousFuzzy;
   int gradientLength;
   int gradientAngle;

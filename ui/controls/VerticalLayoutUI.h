@@ -1,5 +1,7 @@
 #pragma once
 
+// Controls layer (ui/controls).
+
 #include "ui/controls/BoxLayoutUI.h"
 
 namespace SkinUI {

@@ -1,5 +1,7 @@
 #pragma once
 
+// Paint host (ui/core): a control pointer that survives the control's deletion as null.
+
 #include "ui/core/PaintHost.h"
 
 namespace SkinUI {

@@ -3,8 +3,8 @@
 #include <stdlib.h>
 #include <wchar.h>
 
-#include "ui/core/ImageData.h"
 #include "ui/core/ImageAttributeText.h"
+#include "ui/core/ImageData.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"
 
@@ -33,6 +33,14 @@ bool IsDigit(wchar_t ch) {
 
 const wchar_t* SkipBlanks(const wchar_t* p) {
   while (IsBlank(*p)) {
+    ++p;
+  }
+  return p;
+}
+
+// The end of the word starting at `p`: the next blank or the end of the text.
+const wchar_t* WordEnd(const wchar_t* p) {
+  while (*p != L'\0' && !IsBlank(*p)) {
     ++p;
   }
   return p;
@@ -283,11 +291,18 @@ void CHtmlTextLayout::Item() {
   TextRun();
 }
 
-void CHtmlTextLayout::OpenTag(wchar_t letter, const wchar_t* arguments) {
+// Where the tag that `arguments` belongs to ends: at its right angle bracket or brace, or at
+// the end of the text.
+const wchar_t* CHtmlTextLayout::TagEnd(const wchar_t* arguments) {
   const wchar_t* end = arguments;
   while (*end != L'\0' && *end != L'>' && *end != L'}') {
     ++end;
   }
+  return end;
+}
+
+void CHtmlTextLayout::OpenTag(wchar_t letter, const wchar_t* arguments) {
+  const wchar_t* end = TagEnd(arguments);
   const wchar_t* tagStart = m_state.p;
   const wchar_t* next = *end != L'\0' ? end + 1 : end;
   const wchar_t* start = SkipBlanks(arguments);
@@ -295,23 +310,11 @@ void CHtmlTextLayout::OpenTag(wchar_t letter, const wchar_t* arguments) {
   m_state.p = next;
 
   switch (letter) {
-    case L'a': {
-      if (m_measuring && m_state.linkIndex < m_linkCapacity) {
-        m_targets[m_state.linkIndex] = args;
-      }
-      const bool hover = m_hasHoverLink && m_hoverLink == args.GetData();
-      PushColor(hover ? m_host->DefaultLinkHoverColor() : m_host->DefaultLinkColor());
-      if (!CurrentFont()->underline) {
-        PushFont(Variant(CurrentFont()->bold, true, CurrentFont()->italic));
-      }
-      m_linkStart = m_pen;
-      m_state.inLink = true;
+    case L'a':
+      OpenLink(args);
       break;
-    }
     case L'b':
-      if (!CurrentFont()->bold) {
-        PushFont(Variant(true, CurrentFont()->underline, CurrentFont()->italic));
-      }
+      PushStyled(true, false, false);
       break;
     case L'c': {
       const wchar_t* hex = args.GetData();
@@ -322,49 +325,22 @@ void CHtmlTextLayout::OpenTag(wchar_t letter, const wchar_t* arguments) {
       PushColor(static_cast<DWORD>(static_cast<LONG>(wcstol(hex, nullptr, 16))));
       break;
     }
-    case L'f': {
-      if (IsDigit(args[0])) {
-        PushFont(m_host->FontInfo(static_cast<int>(wcstol(args.GetData(), nullptr, 10))));
-        break;
-      }
-      const wchar_t* p = args.GetData();
-      const wchar_t* faceEnd = p;
-      while (*faceEnd != L'\0' && !IsBlank(*faceEnd)) {
-        ++faceEnd;
-      }
-      const CUIString face(p, static_cast<int>(faceEnd - p));
-      p = SkipBlanks(faceEnd);
-      int size = 10;
-      if (IsDigit(*p)) {
-        wchar_t* after = nullptr;
-        size = static_cast<int>(wcstol(p, &after, 10));
-        p = after;
-      }
-      CUIString words(p);
-      words.MakeLower();
-      PushFont(FontByDescription(face, size, words.Find(L"bold") >= 0, words.Find(L"underline") >= 0,
-                                 words.Find(L"italic") >= 0, words.Find(L"strikeout") >= 0));
+    case L'f':
+      OpenFont(args);
       break;
-    }
     case L'i':
       if (!args.IsEmpty()) {
         Image(args, tagStart, next);
-      } else if (!CurrentFont()->italic) {
-        PushFont(Variant(CurrentFont()->bold, CurrentFont()->underline, true));
+      } else {
+        PushStyled(false, false, true);
       }
       break;
     case L'n':
       m_lineEnd = true;
       break;
-    case L'p': {
-      if (m_pen.x > m_rect.left) {
-        m_lineEnd = true;
-      }
-      const int spacing = IsDigit(args[0]) ? static_cast<int>(wcstol(args.GetData(), nullptr, 10)) : 0;
-      m_state.paragraphs.push_back(spacing);
-      RaiseLineHeight(FontLineHeight());
+    case L'p':
+      OpenParagraph(IsDigit(args[0]) ? static_cast<int>(wcstol(args.GetData(), nullptr, 10)) : 0);
       break;
-    }
     case L'r':
       m_state.raw = true;
       break;
@@ -372,9 +348,7 @@ void CHtmlTextLayout::OpenTag(wchar_t letter, const wchar_t* arguments) {
       ToggleSelected();
       break;
     case L'u':
-      if (!CurrentFont()->underline) {
-        PushFont(Variant(CurrentFont()->bold, true, CurrentFont()->italic));
-      }
+      PushStyled(false, true, false);
       break;
     case L'v':
       m_state.alignments.push_back(_wcsicmp(args, L"center") == 0 ? kAlignCenter
@@ -392,11 +366,59 @@ void CHtmlTextLayout::OpenTag(wchar_t letter, const wchar_t* arguments) {
   }
 }
 
-void CHtmlTextLayout::CloseTag(wchar_t letter, const wchar_t* arguments) {
-  const wchar_t* end = arguments;
-  while (*end != L'\0' && *end != L'>' && *end != L'}') {
-    ++end;
+// {a target}: link colour (hover colour when the mouse is over this target), underlined.
+void CHtmlTextLayout::OpenLink(const CUIString& target) {
+  if (m_measuring && m_state.linkIndex < m_linkCapacity) {
+    m_targets[m_state.linkIndex] = target;
   }
+  const bool hover = m_hasHoverLink && m_hoverLink == target.GetData();
+  PushColor(hover ? m_host->DefaultLinkHoverColor() : m_host->DefaultLinkColor());
+  PushStyled(false, true, false);
+  m_linkStart = m_pen;
+  m_state.inLink = true;
+}
+
+// {f id} or {f face [size] [bold] [underline] [italic] [strikeout]}.
+void CHtmlTextLayout::OpenFont(const CUIString& args) {
+  if (IsDigit(args[0])) {
+    PushFont(m_host->FontInfo(static_cast<int>(wcstol(args.GetData(), nullptr, 10))));
+    return;
+  }
+  const wchar_t* p = args.GetData();
+  const wchar_t* faceEnd = WordEnd(p);
+  const CUIString face(p, static_cast<int>(faceEnd - p));
+  p = SkipBlanks(faceEnd);
+  int size = 10;
+  if (IsDigit(*p)) {
+    wchar_t* after = nullptr;
+    size = static_cast<int>(wcstol(p, &after, 10));
+    p = after;
+  }
+  CUIString words(p);
+  words.MakeLower();
+  PushFont(FontByDescription(face, size, words.Find(L"bold") >= 0, words.Find(L"underline") >= 0,
+                             words.Find(L"italic") >= 0, words.Find(L"strikeout") >= 0));
+}
+
+// {p [spacing]}: a new line unless at the left edge, and extra spacing until {/p}.
+void CHtmlTextLayout::OpenParagraph(int spacing) {
+  if (m_pen.x > m_rect.left) {
+    m_lineEnd = true;
+  }
+  m_state.paragraphs.push_back(spacing);
+  RaiseLineHeight(FontLineHeight());
+}
+
+void CHtmlTextLayout::PushStyled(bool bold, bool underline, bool italic) {
+  const FontData* font = CurrentFont();
+  if ((!bold || font->bold) && (!underline || font->underline) && (!italic || font->italic)) {
+    return;
+  }
+  PushFont(Variant(font->bold || bold, font->underline || underline, font->italic || italic));
+}
+
+void CHtmlTextLayout::CloseTag(wchar_t letter, const wchar_t* arguments) {
+  const wchar_t* end = TagEnd(arguments);
   m_state.p = *end != L'\0' ? end + 1 : end;
 
   switch (letter) {
@@ -461,10 +483,7 @@ void CHtmlTextLayout::Image(const CUIString& arguments, const wchar_t* tagStart,
     typed = load.typed;
   } else {
     const wchar_t* p = arguments.GetData();
-    const wchar_t* nameEnd = p;
-    while (*nameEnd != L'\0' && !IsBlank(*nameEnd)) {
-      ++nameEnd;
-    }
+    const wchar_t* nameEnd = WordEnd(p);
     name = CUIString(p, static_cast<int>(nameEnd - p));
     p = SkipBlanks(nameEnd);
     if (IsDigit(*p)) {

@@ -44,7 +44,13 @@ private:
   void FindHoverLink();
   bool EndLine();
   void Item();
+  static const wchar_t* TagEnd(const wchar_t* arguments);
   void OpenTag(wchar_t letter, const wchar_t* arguments);
+  void OpenLink(const CUIString& target);
+  void OpenFont(const CUIString& args);
+  void OpenParagraph(int spacing);
+  // Pushes the current font with the given styles added, unless it has them already.
+  void PushStyled(bool bold, bool underline, bool italic);
   void CloseTag(wchar_t letter, const wchar_t* arguments);
   void ToggleSelected();
   void Image(const CUIString& arguments, const wchar_t* tagStart, const wchar_t* next);

@@ -4,6 +4,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "ui/core/AttributeValues.h"
 #include "ui/core/Renderer.h"
 
 namespace SkinUI {
@@ -19,13 +20,6 @@ const wchar_t* SkipBlanks(const wchar_t* p) {
     ++p;
   }
   return p;
-}
-
-DWORD ParseHexColor(const wchar_t* text) {
-  if (*text == L'#') {
-    ++text;
-  }
-  return static_cast<DWORD>(wcstoul(text, nullptr, 16));
 }
 
 void ApplyPair(const CUIString& key, const CUIString& value, ImageLoadInfo& load, CUIString& resType,
@@ -47,23 +41,23 @@ void ApplyPair(const CUIString& key, const CUIString& value, ImageLoadInfo& load
   } else if (key == L"mask") {
     load.mask = ParseHexColor(value);
   } else if (key == L"hsl") {
-    load.hsl = value == L"true";
+    load.hsl = IsTrue(value);
   } else if (spec == nullptr) {
     return;
   } else if (key == L"dest") {
-    spec->destOffsets = CUIRect(value.GetData());
+    spec->destOffsets = ParseRect(value);
   } else if (key == L"source") {
-    spec->sourceRect = CUIRect(value.GetData());
+    spec->sourceRect = ParseRect(value);
   } else if (key == L"corner" || key == L"scale9") {
-    spec->corners = CUIRect(value.GetData());
+    spec->corners = ParseRect(value);
   } else if (key == L"fade") {
-    spec->fade = static_cast<BYTE>(wcstol(value.GetData(), nullptr, 10) & 0xFF);
+    spec->fade = static_cast<BYTE>(ParseDecimal(value) & 0xFF);
   } else if (key == L"hole") {
-    spec->hole = value == L"true";
+    spec->hole = IsTrue(value);
   } else if (key == L"xtiled") {
-    spec->tiledX = value == L"true";
+    spec->tiledX = IsTrue(value);
   } else if (key == L"ytiled") {
-    spec->tiledY = value == L"true";
+    spec->tiledY = IsTrue(value);
   }
 }
 

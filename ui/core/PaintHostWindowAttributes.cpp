@@ -1,66 +1,16 @@
+// The Window element's attributes, and the layered settings among them, which the host's
+// CPaintSurface keeps.
 #include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
 
-#include "ui/controls/ControlUI.h"
+#include "ui/core/AttributeValues.h"
+#include "ui/core/ControlUI.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"
 
 namespace SkinUI {
 
-namespace {
-
-const UINT_PTR kLayeredRepaintTimer = 0x2000;
-
-typedef BOOL(WINAPI* UpdateLayeredWindowProc)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*,
-                                              DWORD);
-typedef BOOL(WINAPI* SetLayeredWindowAttributesProc)(HWND, COLORREF, BYTE, DWORD);
-
-SIZE ReadPair(const wchar_t* value) {
-  LONG v[2];
-  ParseNumberList(value, v, 2);
-  SIZE size = {v[0], v[1]};
-  return size;
-}
-
-RECT ReadRect(const wchar_t* value) {
-  LONG v[4];
-  ParseNumberList(value, v, 4);
-  RECT rect = {v[0], v[1], v[2], v[3]};
-  return rect;
-}
-
-// Leading decimal digits only; no number gives 0.
-unsigned int ReadDecimal(const wchar_t* value) {
-  unsigned int number = 0;
-  for (const wchar_t* p = value; *p >= L'0' && *p <= L'9'; ++p) {
-    number = number * 10 + static_cast<unsigned int>(*p - L'0');
-  }
-  return number;
-}
-
-DWORD ReadColor(const wchar_t* value) {
-  if (*value == L'#') {
-    ++value;
-  }
-  return static_cast<DWORD>(wcstoul(value, nullptr, 16));
-}
-
-bool ReadBool(const wchar_t* value) {
-  return _wcsicmp(value, L"true") == 0;
-}
-
-bool SetExtendedStyle(HWND window, LONG_PTR add, LONG_PTR remove) {
-  const LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE);
-  const LONG_PTR changed = (style | add) & ~remove;
-  if (changed != style) {
-    SetWindowLongPtrW(window, GWL_EXSTYLE, changed);
-    return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 // ---- Window element attributes ----
 
@@ -70,49 +20,49 @@ void CPaintHost::SetWindowAttribute(const wchar_t* name, const wchar_t* value) {
   }
   // Three names are matched only in lower case; written otherwise they are custom attributes.
   if (_wcsicmp(name, L"size") == 0) {
-    m_initialSize = ReadPair(value);
+    m_initialSize = ParseSize(value);
     if (m_window != nullptr && m_root == nullptr) {
       SetWindowPos(m_window, nullptr, 0, 0, m_initialSize.cx, m_initialSize.cy,
                    SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
     }
   } else if (_wcsicmp(name, L"sizebox") == 0) {
-    m_sizeBox = ReadRect(value);
+    m_sizeBox = ParseRect(value);
   } else if (_wcsicmp(name, L"caption") == 0) {
-    m_captionRect = ReadRect(value);
+    m_captionRect = ParseRect(value);
   } else if (_wcsicmp(name, L"roundcorner") == 0) {
-    m_roundCorner = ReadPair(value);
+    m_roundCorner = ParseSize(value);
   } else if (_wcsicmp(name, L"mininfo") == 0) {
-    m_minTrackSize = ReadPair(value);
+    m_minTrackSize = ParseSize(value);
   } else if (_wcsicmp(name, L"maxinfo") == 0) {
-    m_maxTrackSize = ReadPair(value);
+    m_maxTrackSize = ParseSize(value);
   } else if (_wcsicmp(name, L"showdirty") == 0) {
-    m_showDirty = ReadBool(value);
+    m_showDirty = IsTrueNoCase(value);
   } else if (wcscmp(name, L"noactivate") == 0) {
-    m_noActivate = ReadBool(value);
+    m_noActivate = IsTrueNoCase(value);
   } else if (_wcsicmp(name, L"opacity") == 0) {
-    SetOpacity(static_cast<BYTE>(ReadDecimal(value) & 0xFF));
+    SetOpacity(static_cast<BYTE>(ParseLeadingDigits(value) & 0xFF));
   } else if (wcscmp(name, L"layeredopacity") == 0) {
-    SetLayeredOpacity(static_cast<BYTE>(ReadDecimal(value) & 0xFF));
+    SetLayeredOpacity(static_cast<BYTE>(ParseLeadingDigits(value) & 0xFF));
   } else if (wcscmp(name, L"layeredimage") == 0) {
     SetLayeredImage(value);
   } else if (_wcsicmp(name, L"nolayeredpadding") == 0) {
-    SetLayeredPadding(ReadRect(value));
+    SetLayeredPadding(ParseRect(value));
   } else if (_wcsicmp(name, L"shadowsize") == 0) {
-    SetShadowSize(static_cast<int>(ReadDecimal(value)));
+    SetShadowSize(static_cast<int>(ParseLeadingDigits(value)));
   } else if (_wcsicmp(name, L"shadowcolor") == 0) {
-    SetShadowColor(ReadColor(value));
+    SetShadowColor(ParseHexColor(value));
   } else if (_wcsicmp(name, L"shadowfocusscales") == 0) {
     SetShadowFocusScale(static_cast<float>(wcstod(value, nullptr)));
   } else if (_wcsicmp(name, L"disabledfontcolor") == 0) {
-    SetDefaultDisabledColor(ReadColor(value), false);
+    SetDefaultDisabledColor(ParseHexColor(value), false);
   } else if (_wcsicmp(name, L"defaultfontcolor") == 0) {
-    SetDefaultFontColor(ReadColor(value), false);
+    SetDefaultFontColor(ParseHexColor(value), false);
   } else if (_wcsicmp(name, L"linkfontcolor") == 0) {
-    SetDefaultLinkColor(ReadColor(value), false);
+    SetDefaultLinkColor(ParseHexColor(value), false);
   } else if (_wcsicmp(name, L"linkhoverfontcolor") == 0) {
-    SetDefaultLinkHoverColor(ReadColor(value), false);
+    SetDefaultLinkHoverColor(ParseHexColor(value), false);
   } else if (_wcsicmp(name, L"selectedcolor") == 0) {
-    SetDefaultSelectedColor(ReadColor(value), false);
+    SetDefaultSelectedColor(ParseHexColor(value), false);
   } else {
     AddWindowCustomAttribute(name, value);
   }
@@ -158,23 +108,9 @@ RECT CPaintHost::CaptionRect() {
 // ---- Layered rendering settings ----
 
 void CPaintHost::SetLayered(bool on) {
-  if (m_window == nullptr || on == m_layered || (GetWindowLongPtrW(m_window, GWL_STYLE) & WS_CHILD) != 0) {
+  if (!m_surface.SetLayered(on)) {
     return;
   }
-  static UpdateLayeredWindowProc updateLayeredWindow = reinterpret_cast<UpdateLayeredWindowProc>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"User32.dll"), "UpdateLayeredWindow")));
-  if (updateLayeredWindow == nullptr) {
-    return;
-  }
-  if (on) {
-    SetTimer(m_window, kLayeredRepaintTimer, 10, nullptr);
-    SetExtendedStyle(m_window, WS_EX_LAYERED, 0);
-  } else {
-    KillTimer(m_window, kLayeredRepaintTimer);
-    SetExtendedStyle(m_window, 0, WS_EX_LAYERED);
-  }
-  m_layered = on;
-  m_layeredChanged = true;
   // The back buffer changes kind and the content moves inside the shadow ring.
   if (m_root != nullptr) {
     m_root->RequestLayout();
@@ -182,65 +118,36 @@ void CPaintHost::SetLayered(bool on) {
   Invalidate();
 }
 
-void CPaintHost::SetOpacity(BYTE opacity) {
-  m_opacity = opacity;
-  if (m_window == nullptr) {
-    return;
-  }
-  SetLayeredWindowAttributesProc setAttributes = reinterpret_cast<SetLayeredWindowAttributesProc>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"User32.dll"), "SetLayeredWindowAttributes")));
-  if (setAttributes == nullptr) {
-    return;
-  }
-  SetExtendedStyle(m_window, WS_EX_LAYERED, 0);
-  setAttributes(m_window, 0, opacity, LWA_ALPHA);
-  m_layered = false;
-  InvalidateRect(m_window, nullptr, FALSE);
-}
-
 void CPaintHost::SetLayeredOpacity(BYTE opacity) {
-  m_opacity = opacity;
-  m_layeredChanged = true;
+  m_surface.SetLayeredOpacity(opacity);
   Invalidate();
 }
 
 void CPaintHost::SetLayeredImage(const wchar_t* description) {
   SetLayered(true);
   // Not cleared first: once a load was tried, a later description is not loaded.
-  m_layeredImage.attributeText = description != nullptr ? description : L"";
+  ImageDrawSpec& image = m_surface.BackgroundImage();
+  image.attributeText = description != nullptr ? description : L"";
   const RECT none = {0, 0, 0, 0};
-  CRenderer::DrawImageSpec(nullptr, this, none, none, m_layeredImage);
-}
-
-void CPaintHost::SetLayeredPadding(const RECT& padding) {
-  m_layeredPadding = padding;
+  CRenderer::DrawImageSpec(nullptr, this, none, none, image);
 }
 
 void CPaintHost::SetShadowSize(int size) {
-  if (size == m_shadowSize) {
-    return;
+  if (m_surface.SetShadowSize(size)) {
+    Invalidate();
   }
-  m_shadowSize = size;
-  m_shadowDirty = true;
-  Invalidate();
 }
 
 void CPaintHost::SetShadowColor(DWORD color) {
-  if (color == m_shadowColor) {
-    return;
+  if (m_surface.SetShadowColor(color)) {
+    Invalidate();
   }
-  m_shadowColor = color;
-  m_shadowDirty = true;
-  Invalidate();
 }
 
 void CPaintHost::SetShadowFocusScale(float scale) {
-  if (scale == m_shadowFocusScale) {
-    return;
+  if (m_surface.SetShadowFocusScale(scale)) {
+    Invalidate();
   }
-  m_shadowFocusScale = scale;
-  m_shadowDirty = true;
-  Invalidate();
 }
 
 }  // namespace SkinUI

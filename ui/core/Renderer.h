@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "ui/core/ImageData.h"
 #include "ui/core/ImageAttributeText.h"
+#include "ui/core/ImageData.h"
 #include "ui/core/UIString.h"
 
 namespace SkinUI {

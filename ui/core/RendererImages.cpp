@@ -6,11 +6,12 @@
 #include <new>
 
 #include "stb_image.h"
+#include "ui/core/AttributeValues.h"
 #include "ui/core/BitmapDCCache.h"
 #include "ui/core/GdiGuards.h"
-#include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"
 #include "ui/core/ResourceBytes.h"
+#include "ui/core/ResourceSettings.h"
 #include "ui/core/SkinArchive.h"
 
 namespace SkinUI {
@@ -27,7 +28,7 @@ bool IsColorType(const wchar_t* type) {
 }
 
 void CopyTypedResource(const wchar_t* name, const wchar_t* type, CResourceBytes& bytes) {
-  const HINSTANCE instance = CPaintHost::ResourceInstance();
+  const HINSTANCE instance = CResourceSettings::Process().ResourceInstance();
   const HRSRC resource = FindResourceW(instance, name, type);
   if (resource == nullptr) {
     return;
@@ -41,13 +42,14 @@ void CopyTypedResource(const wchar_t* name, const wchar_t* type, CResourceBytes&
 }
 
 void ReadFromArchive(const wchar_t* name, CResourceBytes& bytes) {
+  const CResourceSettings& settings = CResourceSettings::Process();
   CSkinArchive* archive = nullptr;
   CSkinArchive* openedHere = nullptr;
-  if (CPaintHost::IsResourceArchiveCached()) {
-    archive = CPaintHost::CachedResourceArchive();
+  if (settings.IsResourceArchiveCached()) {
+    archive = settings.CachedResourceArchive();
   } else {
-    const CUIString path = CPaintHost::ResourceFolder() + CPaintHost::ResourceArchiveName();
-    openedHere = CSkinArchive::OpenFile(path, CPaintHost::ResourceArchivePassword());
+    const CUIString path = settings.ResourceFolder() + settings.ResourceArchiveName();
+    openedHere = CSkinArchive::OpenFile(path, settings.ResourceArchivePassword());
     archive = openedHere;
   }
   if (archive != nullptr) {
@@ -137,8 +139,7 @@ ImageData* CRenderer::LoadImageData(const wchar_t* name, const wchar_t* type, DW
     if (!nameIsText) {
       return nullptr;
     }
-    const wchar_t* digits = (name[0] == L'#') ? name + 1 : name;
-    const DWORD color = wcstoul(digits, nullptr, 16);
+    const DWORD color = ParseHexColor(name);
     const BYTE pixel[4] = {static_cast<BYTE>(color >> 16), static_cast<BYTE>(color >> 8),
                            static_cast<BYTE>(color), static_cast<BYTE>(color >> 24)};
     ImageData* image = BuildImage(pixel, true, 1, 1, true, mask);
@@ -148,11 +149,12 @@ ImageData* CRenderer::LoadImageData(const wchar_t* name, const wchar_t* type, DW
     return image;
   }
 
+  const CResourceSettings& settings = CResourceSettings::Process();
   CResourceBytes bytes;
   if (type != nullptr) {
     CopyTypedResource(name, type, bytes);
-  } else if (nameIsText && CPaintHost::ResourceArchiveName().IsEmpty()) {
-    const CUIString path = CPaintHost::ResourceFolder() + name;
+  } else if (nameIsText && settings.ResourceArchiveName().IsEmpty()) {
+    const CUIString path = settings.ResourceFolder() + name;
     ReadWholeFile(path, kMaxEncodedSize, bytes);
   } else if (nameIsText) {
     ReadFromArchive(name, bytes);

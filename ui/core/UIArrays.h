@@ -36,6 +36,30 @@ private:
   int m_capacity;
 };
 
+// Removes the first slot holding `p`; false when there is none.
+inline bool RemoveFirst(CUIPtrArray& list, void* p) {
+  const int index = list.Find(p);
+  return index >= 0 && list.Remove(index);
+}
+
+// Calls visit(item) for the items of `list` in order, each only while it is still in `list`
+// when its turn comes: the visits may add and remove items (a listener removing itself or
+// another one). Stops at the first visit that returns true and returns whether one did.
+template <class Visit>
+bool VisitListed(const CUIPtrArray& list, Visit visit) {
+  if (list.IsEmpty()) {
+    return false;
+  }
+  const CUIPtrArray snapshot(list);
+  for (int i = 0; i < snapshot.GetSize(); ++i) {
+    void* item = snapshot.GetAt(i);
+    if (list.Find(item) >= 0 && visit(item)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Growable array of fixed-size records, copied in and out byte-wise. Owns its storage.
 class CUIValArray {
 public:

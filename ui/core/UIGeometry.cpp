@@ -1,8 +1,21 @@
 #include "ui/core/UIGeometry.h"
 
 #include <wchar.h>
+#include <windowsx.h>
 
 namespace SkinUI {
+
+namespace {
+
+// Two numbers of a list, as ParseNumberList reads them.
+void ParsePair(const wchar_t* text, LONG& first, LONG& second) {
+  LONG v[2];
+  ParseNumberList(text, v, 2);
+  first = v[0];
+  second = v[1];
+}
+
+}  // namespace
 
 void ParseNumberList(const wchar_t* text, LONG* values, int count) {
   for (int i = 0; i < count; ++i) {
@@ -120,10 +133,7 @@ CUISize::CUISize(LONG width, LONG height) {
 }
 
 CUISize::CUISize(const wchar_t* text) {
-  LONG v[2];
-  ParseNumberList(text, v, 2);
-  cx = v[0];
-  cy = v[1];
+  ParsePair(text, cx, cy);
 }
 
 CUIString CUISize::ToString() const {
@@ -147,15 +157,12 @@ CUIPoint::CUIPoint(LONG px, LONG py) {
 }
 
 CUIPoint::CUIPoint(LPARAM lParam) {
-  x = static_cast<short>(LOWORD(lParam));
-  y = static_cast<short>(HIWORD(lParam));
+  x = GET_X_LPARAM(lParam);
+  y = GET_Y_LPARAM(lParam);
 }
 
 CUIPoint::CUIPoint(const wchar_t* text) {
-  LONG v[2];
-  ParseNumberList(text, v, 2);
-  x = v[0];
-  y = v[1];
+  ParsePair(text, x, y);
 }
 
 CUIString CUIPoint::ToString() const {

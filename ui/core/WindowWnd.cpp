@@ -1,7 +1,8 @@
 #include "ui/core/WindowWnd.h"
 
-#include "ui/controls/ControlUI.h"
+#include "ui/core/ControlUI.h"
 #include "ui/core/PaintHost.h"
+#include "ui/core/ResourceSettings.h"
 
 namespace SkinUI {
 
@@ -51,7 +52,7 @@ bool CWindowWnd::RegisterOwnClass() {
   WNDCLASSW wc = {};
   wc.style = ClassStyle();
   wc.lpfnWndProc = StaticWindowProc;
-  wc.hInstance = CPaintHost::ModuleInstance();
+  wc.hInstance = CResourceSettings::Process().ModuleInstance();
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.lpszClassName = ClassName();
   return Registered(RegisterClassW(&wc));
@@ -61,12 +62,12 @@ bool CWindowWnd::RegisterDerivedClass() {
   WNDCLASSEXW wc = {};
   wc.cbSize = sizeof(wc);
   if (!GetClassInfoExW(nullptr, BaseClassName(), &wc) &&
-      !GetClassInfoExW(CPaintHost::ModuleInstance(), BaseClassName(), &wc)) {
+      !GetClassInfoExW(CResourceSettings::Process().ModuleInstance(), BaseClassName(), &wc)) {
     return false;
   }
   m_prevProc = wc.lpfnWndProc;
   wc.lpfnWndProc = StaticSubclassProc;
-  wc.hInstance = CPaintHost::ModuleInstance();
+  wc.hInstance = CResourceSettings::Process().ModuleInstance();
   wc.lpszClassName = ClassName();
   return Registered(RegisterClassExW(&wc));
 }
@@ -78,7 +79,7 @@ HWND CWindowWnd::CreateNative(HWND parent, const wchar_t* title, DWORD style, DW
     return nullptr;
   }
   m_hwnd = CreateWindowExW(exStyle, ClassName(), title, style, x, y, cx, cy, parent, menu,
-                           CPaintHost::ModuleInstance(), this);
+                           CResourceSettings::Process().ModuleInstance(), this);
   return m_hwnd;
 }
 
@@ -262,7 +263,7 @@ void CWindowWnd::CenterOnOwner() {
 }
 
 void CWindowWnd::SetWindowIcon(UINT iconId) {
-  HINSTANCE instance = CPaintHost::ModuleInstance();
+  HINSTANCE instance = CResourceSettings::Process().ModuleInstance();
   HANDLE big = LoadImageW(instance, MAKEINTRESOURCEW(iconId), IMAGE_ICON, RoundUpTo16(GetSystemMetrics(SM_CXICON)),
                           RoundUpTo16(GetSystemMetrics(SM_CYICON)), LR_DEFAULTCOLOR);
   SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));

@@ -6,8 +6,8 @@
 #include <wchar.h>
 #include <wctype.h>
 
-#include "ui/core/PaintHost.h"
 #include "ui/core/ResourceBytes.h"
+#include "ui/core/ResourceSettings.h"
 #include "ui/core/SkinArchive.h"
 
 namespace SkinUI {
@@ -170,9 +170,10 @@ bool CXmlDocument::LoadFromMem(const BYTE* data, DWORD size, XmlEncoding encodin
 
 bool CXmlDocument::LoadFromFile(const wchar_t* name, XmlEncoding encoding) {
   Release();
-  CUIString path = CPaintHost::ResourceFolder();
+  const CResourceSettings& settings = CResourceSettings::Process();
+  CUIString path = settings.ResourceFolder();
   CResourceBytes bytes;
-  if (CPaintHost::ResourceArchiveName().IsEmpty()) {
+  if (settings.ResourceArchiveName().IsEmpty()) {
     path += name;
     switch (ReadWholeFile(path, kMaxFileSize, bytes)) {
       case ResourceReadResult::Ok: break;
@@ -182,11 +183,11 @@ bool CXmlDocument::LoadFromFile(const wchar_t* name, XmlEncoding encoding) {
       default: SetLoadError(L"Error opening file"); return false;
     }
   } else {
-    path += CPaintHost::ResourceArchiveName();
-    CSkinArchive* archive = CPaintHost::CachedResourceArchive();
+    path += settings.ResourceArchiveName();
+    CSkinArchive* archive = settings.CachedResourceArchive();
     CSkinArchive* openedHere = nullptr;
     if (archive == nullptr) {
-      openedHere = CSkinArchive::OpenFile(path, CPaintHost::ResourceArchivePassword());
+      openedHere = CSkinArchive::OpenFile(path, settings.ResourceArchivePassword());
       archive = openedHere;
     }
     if (archive == nullptr) {
@@ -279,6 +280,8 @@ bool CXmlDocument::Parse() {
 bool CXmlDocument::ParseElements(wchar_t*& p, int parent, int depth) {
   int previous = 0;
   for (;;) {
+    // Pass 1: to the next tag. The end of the text (at the top) or the parent's end tag ends
+    // this level.
     p = SkipWhitespace(p);
     if (*p == L'\0' && parent <= 1) {
       return true;
@@ -292,93 +295,129 @@ bool CXmlDocument::ParseElements(wchar_t*& p, int parent, int depth) {
     *p++ = L'\0';
     p = SkipWhitespace(p);
 
+    // Pass 2: comments, declarations and processing instructions are passed over.
     if (*p == L'!' || *p == L'?') {
-      const wchar_t first = (*p == L'!') ? L'-' : L'?';
-      while (*p != L'\0' && !(p[0] == first && p[1] == L'>')) {
-        ++p;
-      }
-      if (*p != L'\0') {
-        p += 2;
-      }
+      SkipDeclaration(p);
       continue;
     }
 
-    const int index = AddElement();
+    // Pass 3: the element's record, its name and its attributes.
+    const int index = StartElement(p, parent, previous);
     if (index < 0) {
       return Fail(L"Out of memory", p);
     }
-    Element& element = m_elements[index];
-    element.nameStart = static_cast<int>(p - m_text);
-    element.firstChild = 0;
-    element.nextSibling = 0;
-    element.parent = parent;
-    element.dataStart = 0;
-    if (previous > 0) {
-      m_elements[previous].nextSibling = index;
-    } else if (parent > 0) {
-      m_elements[parent].firstChild = index;
-    }
-    previous = index;
-
     while (IsNameChar(*p)) {
       ++p;
     }
     if (*p == L'\0') {
       return Fail(L"Error parsing element name", p);
     }
-    const int nameLength = static_cast<int>(p - (m_text + m_elements[index].nameStart));
     wchar_t* nameEnd = p;
     if (!ParseAttributes(p)) {
       return false;
     }
 
+    // Pass 4: an empty element, or its content and end tag.
     p = SkipWhitespace(p);
     if (p[0] == L'/' && p[1] == L'>') {
       m_elements[index].dataStart = static_cast<int>(p - m_text);
       *p = L'\0';
       p += 2;
     } else {
-      if (*p != L'>') {
-        return Fail(L"Expected start-tag closing", p);
-      }
-      ++p;
-      m_elements[index].dataStart = static_cast<int>(p - m_text);
-      wchar_t* dataEnd = p;
-      ParseData(p, dataEnd, L'<');
-      if (*p == L'\0' && parent <= 1) {
-        // The document ends inside this element: its name and text end here too.
-        *dataEnd = L'\0';
-        *nameEnd = L'\0';
-        return true;
-      }
-      if (*p != L'<') {
-        return Fail(L"Expected end-tag start", p);
-      }
-      if (p[1] != L'/') {
-        if (depth >= kMaxDepth) {
-          return Fail(L"Elements nested too deeply", p);
-        }
-        if (!ParseElements(p, index, depth + 1)) {
+      switch (ParseContent(p, index, parent, depth, nameEnd)) {
+        case ContentEnd::Failed:
           return false;
-        }
-      }
-      if (p[0] == L'<' && p[1] == L'/') {
-        *dataEnd = L'\0';
-        *p = L'\0';
-        p = SkipWhitespace(p + 2);
-        const wchar_t* name = m_text + m_elements[index].nameStart;
-        if (wcsncmp(p, name, nameLength) != 0) {
-          return Fail(L"Unmatched closing tag", p);
-        }
-        p = SkipWhitespace(p + nameLength);
-        if (*p != L'>') {
-          return Fail(L"Unmatched closing tag", p);
-        }
-        ++p;
+        case ContentEnd::TextEnd:
+          return true;
+        case ContentEnd::EndTag:
+          break;
       }
     }
     *nameEnd = L'\0';
   }
+}
+
+// Past "<!...->" (comments) or "<?...?>", or to the end of the text when unterminated.
+void CXmlDocument::SkipDeclaration(wchar_t*& p) {
+  const wchar_t first = (*p == L'!') ? L'-' : L'?';
+  while (*p != L'\0' && !(p[0] == first && p[1] == L'>')) {
+    ++p;
+  }
+  if (*p != L'\0') {
+    p += 2;
+  }
+}
+
+// A new element record named at `name`, linked after `previous` (which it becomes) or as the
+// parent's first child; -1 without memory.
+int CXmlDocument::StartElement(wchar_t* name, int parent, int& previous) {
+  const int index = AddElement();
+  if (index < 0) {
+    return -1;
+  }
+  Element& element = m_elements[index];
+  element.nameStart = static_cast<int>(name - m_text);
+  element.firstChild = 0;
+  element.nextSibling = 0;
+  element.parent = parent;
+  element.dataStart = 0;
+  if (previous > 0) {
+    m_elements[previous].nextSibling = index;
+  } else if (parent > 0) {
+    m_elements[parent].firstChild = index;
+  }
+  previous = index;
+  return index;
+}
+
+// From the ">" of a start tag: the element's text, its child elements and its end tag.
+CXmlDocument::ContentEnd CXmlDocument::ParseContent(wchar_t*& p, int index, int parent, int depth,
+                                                    wchar_t* nameEnd) {
+  if (*p != L'>') {
+    Fail(L"Expected start-tag closing", p);
+    return ContentEnd::Failed;
+  }
+  ++p;
+  m_elements[index].dataStart = static_cast<int>(p - m_text);
+  wchar_t* dataEnd = p;
+  ParseData(p, dataEnd, L'<');
+  if (*p == L'\0' && parent <= 1) {
+    // The document ends inside this element: its name and text end here too.
+    *dataEnd = L'\0';
+    *nameEnd = L'\0';
+    return ContentEnd::TextEnd;
+  }
+  if (*p != L'<') {
+    Fail(L"Expected end-tag start", p);
+    return ContentEnd::Failed;
+  }
+  if (p[1] != L'/') {
+    if (depth >= kMaxDepth) {
+      Fail(L"Elements nested too deeply", p);
+      return ContentEnd::Failed;
+    }
+    if (!ParseElements(p, index, depth + 1)) {
+      return ContentEnd::Failed;
+    }
+  }
+  if (p[0] == L'<' && p[1] == L'/') {
+    *dataEnd = L'\0';
+    *p = L'\0';
+    p = SkipWhitespace(p + 2);
+    const wchar_t* name = m_text + m_elements[index].nameStart;
+    const int nameLength = static_cast<int>(nameEnd - name);
+    if (wcsncmp(p, name, nameLength) != 0) {
+      Fail(L"Unmatched closing tag", p);
+      return ContentEnd::Failed;
+    }
+    p = SkipWhitespace(p + nameLength);
+    if (*p != L'>') {
+      Fail(L"Unmatched closing tag", p);
+      return ContentEnd::Failed;
+    }
+    ++p;
+  }
+  return ContentEnd::EndTag;
 }
 
 bool CXmlDocument::ParseAttributes(wchar_t*& p) {

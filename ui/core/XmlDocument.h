@@ -103,7 +103,13 @@ private:
 
   bool ParseOwnedText();
   bool Parse();
+  // How the content of an element ended: at its end tag, at the end of the text, or in error.
+  enum class ContentEnd { EndTag, TextEnd, Failed };
+
   bool ParseElements(wchar_t*& p, int parent, int depth);
+  static void SkipDeclaration(wchar_t*& p);
+  int StartElement(wchar_t* name, int parent, int& previous);
+  ContentEnd ParseContent(wchar_t*& p, int index, int parent, int depth, wchar_t* nameEnd);
   bool ParseAttributes(wchar_t*& p);
   void ParseData(wchar_t*& p, wchar_t*& dest, wchar_t stop);
   int AddElement();

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "tests/ui/controls/ControlTestSupport.h"
 #include "tests/ui/core/PixelCanvas.h"
+#include "tests/ui/support/ControlTestSupport.h"
 #include "ui/controls/ContainerUI.h"
 #include "ui/controls/HorizontalLayoutUI.h"
 #include "ui/controls/VerticalLayoutUI.h"

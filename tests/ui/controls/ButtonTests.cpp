@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "tests/ui/controls/ControlTestSupport.h"
-#include "tests/ui/controls/HostWindow.h"
 #include "tests/ui/core/PixelCanvas.h"
+#include "tests/ui/support/ControlTestSupport.h"
+#include "tests/ui/support/HostWindow.h"
 #include "ui/controls/ButtonUI.h"
 #include "ui/controls/VerticalLayoutUI.h"
 #include "ui/core/ImageData.h"
@@ -248,7 +248,7 @@ TEST_F(ButtonInput, CrossFadeStepsTheAlphaAndStopsItself) {
 
   // Through the real timer: entering runs the fade to the end and the timer stops.
   window.Send(WM_MOUSEMOVE, 50, 30);
-  window.Pump(800);
+  Pump(800);
   EXPECT_EQ(0, button->FadeAlpha());
   EXPECT_PRED2(Near, kHot, PaintedColor());
   EXPECT_FALSE(window.host.StopTimer(button, CButtonUI::kFadeTimerId));

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "tests/ui/controls/ControlTestSupport.h"
+#include "tests/ui/support/ControlTestSupport.h"
 #include "ui/controls/ContainerUI.h"
 #include "ui/controls/HorizontalLayoutUI.h"
 #include "ui/controls/VerticalLayoutUI.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "tests/ui/controls/ControlTestSupport.h"
-#include "tests/ui/controls/HostWindow.h"
 #include "tests/ui/core/PixelCanvas.h"
+#include "tests/ui/support/ControlTestSupport.h"
+#include "tests/ui/support/HostWindow.h"
 #include "ui/controls/LabelUI.h"
 #include "ui/core/PaintHost.h"
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/support/HostWindow.h"
 #include "ui/controls/ContainerUI.h"
-#include "ui/controls/ControlUI.h"
 #include "ui/controls/HorizontalLayoutUI.h"
+#include "ui/core/ControlUI.h"
 #include "ui/core/PaintHost.h"
-#include "ui/core/WindowWnd.h"
 
 namespace hosttest {
 
@@ -106,63 +106,6 @@ inline int CountEvents(const wchar_t* control, int kind) {
     }
   }
   return count;
-}
-
-// A real top-level window whose messages go through an embedded paint host, as the
-// application's main window does.
-class HostWindow : public SkinUI::CWindowWnd {
-public:
-  const wchar_t* ClassName() const override { return L"SkinUIHostTestWindow"; }
-  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
-    ++messages;
-    if (msg == WM_CREATE) {
-      host.Attach(Handle());
-    }
-    if (beforeHost) {
-      LRESULT answer = 0;
-      if (beforeHost(msg, wParam, lParam, answer)) {
-        return answer;
-      }
-    }
-    LRESULT result = 0;
-    if (host.ProcessMessage(msg, wParam, lParam, result)) {
-      return result;
-    }
-    return SkinUI::CWindowWnd::OnMessage(msg, wParam, lParam);
-  }
-  void OnDestroyed(HWND) override { destroyed = true; }
-
-  HWND Create(int width = 400, int height = 230, HWND owner = nullptr) {
-    return CreateNative(owner, L"host test", WS_POPUP | WS_VISIBLE, 0, 100, 100, width, height);
-  }
-
-  SkinUI::CPaintHost host;
-  std::function<bool(UINT, WPARAM, LPARAM, LRESULT&)> beforeHost;
-  int messages = 0;
-  bool destroyed = false;
-};
-
-// Dispatches what is queued for the thread, for at most `ms` milliseconds or until `done`.
-inline void Pump(DWORD ms, const std::function<bool()>& done = nullptr) {
-  const DWORD start = GetTickCount();
-  MSG msg;
-  while (GetTickCount() - start < ms) {
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (!SkinUI::CPaintHost::PreTranslate(&msg)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-      }
-    }
-    if (done && done()) {
-      return;
-    }
-    Sleep(1);
-  }
-}
-
-// Sends a mouse message with a client point, as the system would.
-inline LRESULT SendMouse(HWND window, UINT msg, int x, int y, WPARAM wParam = 0) {
-  return SendMessageW(window, msg, wParam, MAKELPARAM(x, y));
 }
 
 }  // namespace hosttest

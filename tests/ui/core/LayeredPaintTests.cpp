@@ -9,7 +9,7 @@ namespace SkinUI {
 
 // The back buffer's pixels, read where the layered paint left them.
 struct PaintHostTestAccess {
-  static DWORD* Pixels(CPaintHost& host) { return host.m_offscreenPixels; }
+  static DWORD* Pixels(CPaintHost& host) { return host.m_surface.Pixels(); }
 };
 
 }  // namespace SkinUI

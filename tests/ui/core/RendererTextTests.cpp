@@ -11,7 +11,7 @@ namespace SkinUI {
 
 // Stands in for the mouse messages that move the host's mouse position.
 struct PaintHostTestAccess {
-  static void SetMousePosition(CPaintHost& host, POINT point) { host.m_lastMousePos = point; }
+  static void SetMousePosition(CPaintHost& host, POINT point) { host.m_input.SetMousePosition(point); }
 };
 
 }  // namespace SkinUI

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "tests/ui/core/UiTestFiles.h"
-#include "ui/core/PaintHost.h"
 #include "tests/ui/core/XmlErrorText.h"
+#include "ui/core/PaintHost.h"
 #include "ui/core/XmlDocument.h"
 
 using SkinUI::CPaintHost;
