@@ -18,7 +18,7 @@
 #include "tests/app/EngineFixtures.h"
 #include "tests/app/MainWndTestAccess.h"
 #include "tests/support/ProcessRunner.h"
-#include "ui/controls/ControlUI.h"
+#include "ui/core/ControlUI.h"
 
 using namespace enginetest;
 using BarStep = MainWndTestAccess::BarStep;
