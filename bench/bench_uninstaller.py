@@ -139,13 +139,14 @@ class Run:
         self.prefix = self.env["WINEPREFIX"]
         self.display = self.env.get("DISPLAY") or os.environ.get("DISPLAY")
         self.drive_c = os.path.join(self.prefix, "drive_c")
-        out = self.wexec(["cmd", "/c", "echo %TEMP%^|%USERPROFILE%^|%ProgramFiles%"], capture=True)
+        out = self.wexec(["cmd", "/c", "echo %SystemRoot%^|%USERPROFILE%^|%ProgramFiles%"], capture=True)
         line = [l for l in out.replace("\r", "").split("\n") if "|" in l][-1]
-        self.temp_win, self.profile_win, self.programs_win = line.split("|")
+        system_root, self.profile_win, self.programs_win = line.split("|")
+        self.windows_temp = system_root + "\\Temp"
 
-    def wexec(self, args, capture=False, background=False):
+    def wexec(self, args, capture=False, background=False, extra_env=None):
         cmd = [os.path.join(ROOT, "scripts", "wine-exec.sh")] + args
-        env = dict(os.environ, QV_RUN_DIR=self.run_dir)
+        env = dict(os.environ, QV_RUN_DIR=self.run_dir, **(extra_env or {}))
         if background:
             # A session of its own, so that stop() can end the wrapper together with Wine.
             return subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -264,14 +265,26 @@ class Bench:
         self.run = run
         self.xw = xw
         self.view = "/reg:32" if target == "win32" else "/reg:64"
-        self.temp_exe_win = run.temp_win + "\\uninstall.exe"
+        # The uninstaller runs in place (no relaunch, no one-second wait) from a copy folder of its
+        # own in the Windows temporary folder, as after its relaunch; the baselines start from
+        # a folder beside it.
+        self.temp_exe_win = run.windows_temp + "\\QuorvexUninstall-bench\\uninstall.exe"
+        self.baseline_win = run.windows_temp + "\\QuorvexBench"
         self.install_win = run.programs_win + "\\Quorvex VPN"
         self.shortcut_win = run.profile_win + "\\Desktop\\Quorvex VPN.lnk"
         self.server = run.wineserver_pid()
         self.xvfb = run.xvfb_pid()
-        # The baselines start from the same folder as the uninstaller's copy.
+        os.makedirs(run.unix(self.baseline_win), exist_ok=True)
         for exe in ("minimal_window.exe", "minimal_layered_window.exe"):
-            shutil.copy(os.path.join(run.build, "bench", exe), run.unix(run.temp_win + "\\" + exe))
+            shutil.copy(os.path.join(run.build, "bench", exe), run.unix(self.baseline_win + "\\" + exe))
+        # The installer's shortcut is a shell link into the installation folder (the uninstaller
+        # removes no other): made once by the tests' fixture, copied into place for every run.
+        self.link_template = run.unix(self.baseline_win + "\\Quorvex VPN.lnk")
+        if run.wexec([os.path.join(run.build, "tests", "fixtures", "make_link.exe"),
+                      self.baseline_win + "\\Quorvex VPN.lnk", self.install_win + "\\Quorvex.exe"],
+                     extra_env={"WINEDLLOVERRIDES": "winemenubuilder.exe=d"}) != 0 \
+                or not os.path.exists(self.link_template):
+            raise SystemExit("bench_uninstaller: make_link.exe could not make the shortcut")
 
     def shared_cpu(self):
         return cpu_seconds(self.server) + cpu_seconds(self.xvfb)
@@ -296,8 +309,7 @@ class Bench:
             f.write("staged for the benchmark\n")
         shortcut = self.run.unix(self.shortcut_win)
         os.makedirs(os.path.dirname(shortcut), exist_ok=True)
-        with open(shortcut, "w") as f:
-            f.write("shortcut\n")
+        shutil.copy(self.link_template, shortcut)
 
         def reg_string(text):
             return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
@@ -311,6 +323,7 @@ class Bench:
         os.remove(reg)
         if rc != 0:
             raise SystemExit("bench_uninstaller: reg import failed (%d)" % rc)
+        os.makedirs(os.path.dirname(temp_exe), exist_ok=True)
         shutil.copy(os.path.join(self.run.build, "app", "uninstall.exe"), temp_exe)
 
     def staged_left(self):
@@ -349,12 +362,12 @@ class Bench:
         return got[1] if got else None
 
     def minimal_window(self):
-        proc, _, startup, _ = self.launch(self.run.temp_win + "\\minimal_window.exe")
+        proc, _, startup, _ = self.launch(self.baseline_win + "\\minimal_window.exe")
         proc.wait(20)
         return startup
 
     def layered_window(self, memory=None):
-        proc, window, startup, _ = self.launch(self.run.temp_win + "\\minimal_layered_window.exe")
+        proc, window, startup, _ = self.launch(self.baseline_win + "\\minimal_layered_window.exe")
         pid = self.run.pid_of("minimal_layered_window.exe")
         began, cpu0, ui0, shared0 = time.monotonic(), cpu_seconds(pid), cpu_seconds(pid, True), self.shared_cpu()
         ended = self.wait_gone(window, 20, memory and (lambda: memory.sample(pid)))
@@ -499,9 +512,9 @@ def main():
     boxes = [o["box"] for o in ours if o["box"] is not None]
     if boxes:
         print("  (its confirmation box, mapped before it: %s)" % ms(med(boxes)))
-    print("  ratio                  %.2f  (target <= 1.5); median of the rounds' own ratios %.2f; "
-          "best against best %.2f" % (s_ours / s_min, med([o["startup"] / m for o, m in zip(ours, mins)]),
-                                      min(o["startup"] for o in ours) / min(mins)))
+    startup_ratio = med([o["startup"] / m for o, m in zip(ours, mins)])
+    print("  ratio                  %.2f, median of the rounds' own ratios (target <= 1.2); of the medians %.2f; "
+          "best against best %.2f" % (startup_ratio, s_ours / s_min, min(o["startup"] for o in ours) / min(mins)))
     c_ours, c_lay = med([o["cpu"] for o in ours]), med([l["cpu"] for l in layered])
     w_ours, w_lay = med([o["wall"] for o in ours]), med([l["wall"] for l in layered])
     print("CPU during 133 ticks (wine process + wineserver + Xvfb):")
@@ -509,8 +522,9 @@ def main():
           % (c_lay, w_lay, 100 * c_lay / w_lay, med([l["wine_cpu"] for l in layered])))
     print("  uninstall.exe, OK to window closed %.3f s in %.2f s (%.0f%% of a core; its own process %.3f s)"
           % (c_ours, w_ours, 100 * c_ours / w_ours, med([o["wine_cpu"] for o in ours])))
-    print("  ratio                  %.2f  (target <= 1.2); median of the rounds' own ratios %.2f"
-          % (c_ours / c_lay, med([o["cpu"] / l["cpu"] for o, l in zip(ours, layered)])))
+    cpu_ratio = med([o["cpu"] / l["cpu"] for o, l in zip(ours, layered)])
+    print("  ratio                  %.2f, median of the rounds' own ratios (target <= 1.0); of the medians %.2f"
+          % (cpu_ratio, c_ours / c_lay))
     print("  window thread alone: minimal layered window %.3f s, uninstall.exe %.3f s (ratio %.2f)"
           % (med([l["ui_cpu"] for l in layered]), med([o["ui_cpu"] for o in ours]),
              med([o["ui_cpu"] for o in ours]) / max(med([l["ui_cpu"] for l in layered]), 0.001)))
@@ -527,10 +541,17 @@ def main():
                                                    mb(peak(rows, "committed_private")),
                                                    mb(peak(rows, "working_set")),
                                                    mb(peak(rows, "linux_rss_anon")), mb(peak(rows, "linux_hwm"))))
-        print("  target: under 10 MB private")
-    print("size of uninstall.exe (target < 1 MB = 1048576 bytes):")
+        memory_ratio = peak(mem_ours, "committed_private") / peak(mem_layered, "committed_private")
+        print("  committed private, uninstall.exe against the bare layered window: %.2f (target <= 1.3)"
+              % memory_ratio)
+    print("size of uninstall.exe (the shipped win32 one: target <= 700,000 bytes):")
     for target in ("win32", "win64"):
         print("  " + size_line(build_root, target))
+    shipped = os.path.join(build_root, "win32", "app", "uninstall.exe")
+    # The last line, for scripts: the four figures the targets are set on.
+    print("startup_ratio=%.2f cpu_ratio=%.2f memory_ratio=%s exe_bytes=%s" % (
+        startup_ratio, cpu_ratio, "%.2f" % memory_ratio if mem_ours else "nan",
+        os.path.getsize(shipped) if os.path.exists(shipped) else "nan"))
     return 0
 
 
