@@ -175,8 +175,8 @@ void CMainWnd::OnProgressTimer(WPARAM timerId, LPARAM, bool& handled) {
   // A layout without the bar counts as a full bar; a missing control is never touched.
   const int width = progressBar ? progressBar->FixedWidth() : kFullBar;
   if (percentLabel) {
-    wchar_t text[16];
-    swprintf(text, 16, L"%d%%", width * 100 / kFullBar);
+    wchar_t text[16];  // "-2147483648%" at most
+    wsprintfW(text, L"%d%%", width * 100 / kFullBar);
     percentLabel->SetText(text);
   }
   TakeBarStep(NextBarStep(width, progress.locationStepDone, progress.shortcutStepDone, progress.finished), width);
