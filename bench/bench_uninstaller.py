@@ -431,9 +431,9 @@ class LinuxMemory:
         self.hwm = max(self.hwm, hwm or 0)
 
 
-def watched_memory(bench, image, runner):
+def watched_memory(bench, image, runner, regions=False):
     watcher = os.path.join(bench.run.build, "bench", "memory_watcher.exe")
-    proc = bench.run.wexec([watcher, image, "30"], background=True)
+    proc = bench.run.wexec([watcher, image, "30"] + (["regions"] if regions else []), background=True)
     time.sleep(1.5)  # the watcher is up and polling before the program starts
     linux = LinuxMemory()
     runner(linux)
@@ -447,6 +447,11 @@ def watched_memory(bench, image, runner):
         raise SystemExit("bench_uninstaller: memory_watcher did not see %s: %s" % (image, out.strip()))
     figures["linux_rss_anon"] = linux.rss_anon * 1024
     figures["linux_hwm"] = linux.hwm * 1024
+    if regions:
+        print("%s: committed private regions of 64 KB and more at the peak:" % image)
+        for line in out.splitlines():
+            if line.startswith("region "):
+                print("  " + line)
     return figures
 
 
@@ -462,6 +467,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--rounds", type=int, default=9, help="interleaved timing rounds")
     parser.add_argument("--memory-rounds", type=int, default=3)
+    parser.add_argument("--regions", action="store_true",
+                        help="list the large committed private regions at the memory peak of each memory round")
     parser.add_argument("--target", default=os.environ.get("QV_BENCH_TARGET", "win64"))
     args = parser.parse_args()
     run_dir = os.environ.get("QV_RUN_DIR")
@@ -494,8 +501,9 @@ def main():
         mem_ours, mem_layered = [], []
         for _ in range(args.memory_rounds):
             mem_layered.append(watched_memory(bench, "minimal_layered_window.exe",
-                                              lambda m: bench.layered_window(memory=m)))
-            mem_ours.append(watched_memory(bench, "uninstall.exe", lambda m: bench.uninstaller(memory=m)))
+                                              lambda m: bench.layered_window(memory=m), args.regions))
+            mem_ours.append(watched_memory(bench, "uninstall.exe", lambda m: bench.uninstaller(memory=m),
+                                           args.regions))
     finally:
         stop(keeper)
         xw.close()
