@@ -73,12 +73,18 @@ qv_run_pids() {
   done
 }
 
-# Which Windows build runs here. Wine runs 32-bit programs through its 32-bit Linux loader;
-# a kernel booted without 32-bit support (ia32_emulation=off) cannot execute it, and the
-# tests then run the 64-bit build of the same sources under wine64.
+# Whether 32-bit programs run here: Wine runs them through its 32-bit Linux loader, which a
+# kernel booted without 32-bit support (ia32_emulation=off) cannot execute, unless
+# scripts/isolate.sh registered an emulator for them in its namespace.
+qv_i386_runs() {
+  /usr/lib/wine/wine --version >/dev/null 2>&1
+}
+
+# Which Windows build a prefix made here runs by default: the shipped 32-bit one where 32-bit
+# programs run, else the 64-bit twin. QV_TARGET=win32|win64 decides instead.
 qv_runnable_target() {
   if [ -n "${QV_TARGET:-}" ]; then echo "$QV_TARGET"; return; fi
-  if /usr/lib/wine/wine --version >/dev/null 2>&1; then echo win32; else echo win64; fi
+  if qv_i386_runs; then echo win32; else echo win64; fi
 }
 
 # The Wine loader for a target.
