@@ -55,12 +55,10 @@ fi
 
 qemu=${QV_QEMU_I386:-${SKINUI_DEPS_DIR:-/opt/quorvex-deps}/qemu/qemu-i386}
 case "${QV_EMULATE_I386:-auto}" in
-  auto) if qv_i386_runs; then emulate=0; else emulate=1; fi ;;
-  1) emulate=1 ;;
-  0) emulate=0 ;;
+  auto|1|0) ;;
   *) echo "isolate: QV_EMULATE_I386 must be auto, 1 or 0 (is '$QV_EMULATE_I386')" >&2; exit 2 ;;
 esac
-if [ $emulate = 1 ]; then
+if qv_i386_emulated; then
   [ -x "$qemu" ] || qv_isolate_fail "no emulator for 32-bit programs at $qemu (scripts/setup.sh unpacks it)"
   export QV_ISOLATE_QEMU=$qemu
 else

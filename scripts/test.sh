@@ -44,15 +44,14 @@ for target in $targets; do
   if [ "$target" = win32 ]; then
     emulate=${QV_EMULATE_I386:-auto}
     how="natively"
-    if [ "$emulate" = 1 ] || { [ "$emulate" = auto ] && ! qv_i386_runs; }; then
-      how="through the user-mode emulator"
-    fi
+    if qv_i386_emulated; then how="through the user-mode emulator"; fi
     echo "test.sh: the win32 build (32-bit, as shipped) under Wine, $how"
   else
     emulate=0
     echo "test.sh: the win64 build (the 64-bit twin) under Wine"
   fi
   start=$SECONDS
+  qv_discard_run "$build/$target/testrun"
   QV_EMULATE_I386=$emulate QV_TEST_TREE="$build/$target" \
     "$root/scripts/isolate.sh" bash "$root/scripts/test.sh" "$@" | tee "$build/$target/test.log"
   rc=${PIPESTATUS[0]}
