@@ -15,7 +15,10 @@ qemu=${QV_QEMU_I386:-${SKINUI_DEPS_DIR:-/opt/quorvex-deps}/qemu/qemu-i386}
 # ---- Run inside the emulating namespace by the last part below.
 if [ "${1:-}" = --emulated-harness ]; then
   harness_exe=$2 timeout_exe=$3 run=$4
-  "$scripts/prefix.sh" create "$run" "$timeout_exe" >/dev/null || exit 20
+  if ! "$scripts/prefix.sh" create "$run" "$timeout_exe" >/dev/null; then
+    "$scripts/prefix.sh" destroy "$run" >/dev/null 2>&1
+    exit 20
+  fi
   QV_RUN_DIR=$run "$scripts/wine-exec.sh" "$harness_exe" > "$run.log" 2>&1 &
   harness=$!
   # A 32-bit program of the run whose Linux process is the emulator, seen while the tests run
