@@ -129,18 +129,28 @@ done
 binfmt_outside() { ls /proc/sys/fs/binfmt_misc 2>/dev/null | tr '\n' ' '; }
 before=$(binfmt_outside)
 qv_i386_runs; runs_before=$?
-registered=$(QV_EMULATE_I386=1 "$isolate" cat /proc/sys/fs/binfmt_misc/qemu-i386)
+# Outside is looked at while the emulating namespace still runs, and again after it ended.
+QV_ISOLATE_MARK=emulating QV_EMULATE_I386=1 "$isolate" \
+  sh -c "cat /proc/sys/fs/binfmt_misc/qemu-i386 > '$scratch/registered'; sleep 300" &
+emulating=$!
+wait_for 10 test -s "$scratch/registered"
+registered=$(cat "$scratch/registered")
 check "forced emulation registers the emulator inside" \
   grep -qx "interpreter $qemu" <<< "$registered"
 check "  enabled, opened at registration (F)" \
   test "$(grep -cx -e enabled -e 'flags: F' <<< "$registered")" -eq 2
+check "  while it runs, nothing is registered outside" test "$(binfmt_outside)" = "$before"
+qv_i386_runs
+check "  and whether 32-bit programs run outside is unchanged" test $? -eq $runs_before
+kill "$emulating"; wait "$emulating" 2>/dev/null
+wait_for 10 none_marked emulating
 check "Wine's 32-bit loader runs inside under emulation" \
-  env QV_EMULATE_I386=1 "$isolate" /usr/lib/wine/wine --version
+  env QV_EMULATE_I386=1 "$isolate" sh -c '/usr/lib/wine/wine --version >/dev/null'
 check "QV_EMULATE_I386=0 registers nothing" \
   test "$(QV_EMULATE_I386=0 "$isolate" sh -c 'ls /proc/sys/fs/binfmt_misc | wc -l')" -eq 0
-check "nothing is registered outside" test "$(binfmt_outside)" = "$before"
+check "after it, nothing is registered outside" test "$(binfmt_outside)" = "$before"
 qv_i386_runs
-check "whether 32-bit programs run outside is unchanged" test $? -eq $runs_before
+check "  and whether 32-bit programs run outside is unchanged" test $? -eq $runs_before
 
 mkdir -p "$scratch_root"
 run="$scratch_root/emulated-run"
