@@ -218,16 +218,22 @@ class Prefix:
                 found.append(int(entry))
         return found
 
+    # Natively Wine's loader replaces its Linux command line with the Windows one; a 32-bit
+    # program run through the user-mode emulator keeps "qemu-i386 /usr/lib/wine/wine" before it.
+    LAUNCHERS = ("qemu-i386", "wine", "wine64")
+
     def windows_processes(self):
         """(pid, Windows command line's first word) of every program running in the prefix."""
         result = []
         for pid in self.pids():
             try:
                 with open("/proc/%d/cmdline" % pid, "rb") as f:
-                    first = f.read().split(b"\0")[0].decode("utf-8", "replace")
+                    words = f.read().decode("utf-8", "replace").split("\0")
             except OSError:
                 continue
-            result.append((pid, first))
+            while len(words) > 1 and os.path.basename(words[0]) in self.LAUNCHERS:
+                words = words[1:]
+            result.append((pid, words[0]))
         return result
 
     def count_processes(self, image_name):
