@@ -43,6 +43,10 @@ CControlUI* MatchCaptionLabel(CControlUI* control, void* data) {
   return search->tree->Name(control).IsEmpty() ? nullptr : control;
 }
 
+CControlUI* MatchControl(CControlUI* control, void* data) {
+  return control == data ? control : nullptr;
+}
+
 const AccessibleProps* PropsOf(CControlUI* control) {
   return control->AccessibleRecord();
 }
@@ -50,14 +54,13 @@ const AccessibleProps* PropsOf(CControlUI* control) {
 }  // namespace
 
 bool CAccessibleTree::Contains(CControlUI* control) const {
-  if (control == nullptr || control->Host() != &m_host || m_host.Root() == nullptr) {
+  CControlUI* root = m_host.Root();
+  if (control == nullptr || control->Host() != &m_host || root == nullptr) {
     return false;
   }
-  CControlUI* top = control;
-  while (top->Parent() != nullptr) {
-    top = top->Parent();
-  }
-  return top == m_host.Root();
+  // Searched from the root, not by walking up: a container's child taken out but kept alive
+  // still names it as its parent.
+  return root->FindControl(MatchControl, control, 0) != nullptr;
 }
 
 int CAccessibleTree::Role(CControlUI* control) const {
