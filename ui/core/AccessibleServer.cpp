@@ -80,7 +80,7 @@ void CAccessibleServer::Raise(DWORD event, CControlUI* control) {
     return;
   }
   const CAccessibleTree tree(m_host);
-  if (!tree.Contains(control)) {
+  if (!tree.IsAttached(control)) {
     return;
   }
   if (!tree.IsExposed(control)) {
@@ -97,7 +97,7 @@ void CAccessibleServer::Raise(DWORD event, CControlUI* control) {
   // Negative child ids name a control anywhere in the tree (AccessibleObject.cpp); positive ones
   // are positions among an object's children.
   NotifyWinEvent(event, window, OBJID_CLIENT, -IdOf(control));
-  if (event == EVENT_OBJECT_NAMECHANGE && tree.CaptionLabel() == control) {
+  if (event == EVENT_OBJECT_NAMECHANGE && tree.MayBeCaptionLabel(control) && tree.CaptionLabel() == control) {
     NotifyWinEvent(event, window, OBJID_CLIENT, CHILDID_SELF);  // the window's title changed with it
   }
 }

@@ -63,6 +63,17 @@ bool CAccessibleTree::Contains(CControlUI* control) const {
   return root->FindControl(MatchControl, control, 0) != nullptr;
 }
 
+bool CAccessibleTree::IsAttached(CControlUI* control) const {
+  if (control == nullptr || control->Host() != &m_host) {
+    return false;
+  }
+  CControlUI* top = control;
+  while (top->Parent() != nullptr) {
+    top = top->Parent();
+  }
+  return top == m_host.Root();
+}
+
 int CAccessibleTree::Role(CControlUI* control) const {
   if (control == nullptr) {
     return ROLE_SYSTEM_CLIENT;
@@ -207,15 +218,28 @@ bool CAccessibleTree::IsWithin(CControlUI* control, CControlUI* ancestor) const 
   return false;
 }
 
-CControlUI* CAccessibleTree::CaptionLabel() const {
-  CControlUI* root = m_host.Root();
+bool CAccessibleTree::CaptionBand(RECT& band) const {
   const RECT caption = m_host.CaptionRect();
   RECT client;
-  if (root == nullptr || caption.bottom <= caption.top || !GetClientRect(m_host.WindowHandle(), &client)) {
+  if (caption.bottom <= caption.top || !GetClientRect(m_host.WindowHandle(), &client)) {
+    return false;
+  }
+  band = {client.left + caption.left, caption.top, client.right - caption.right, caption.bottom};
+  return true;
+}
+
+CControlUI* CAccessibleTree::CaptionLabel() const {
+  CControlUI* root = m_host.Root();
+  CaptionSearch search = {this, {}};
+  if (root == nullptr || !CaptionBand(search.band)) {
     return nullptr;
   }
-  CaptionSearch search = {this, {client.left + caption.left, caption.top, client.right - caption.right, caption.bottom}};
   return root->FindControl(MatchCaptionLabel, &search, FindVisible | FindMeFirst);
+}
+
+bool CAccessibleTree::MayBeCaptionLabel(CControlUI* control) const {
+  CaptionSearch search = {this, {}};
+  return CaptionBand(search.band) && MatchCaptionLabel(control, &search) != nullptr;
 }
 
 }  // namespace SkinUI

@@ -21,8 +21,12 @@ class CAccessibleTree {
 public:
   explicit CAccessibleTree(CPaintHost& host) : m_host(host) {}
 
-  // The control is in this host's tree now (not deleted, detached or in another host's).
+  // The control is in this host's tree now (not deleted, detached or in another host's); a
+  // search of the tree.
   bool Contains(CControlUI* control) const;
+  // Its ancestors lead to this host's root: in the tree unless a container let it go but keeps
+  // it alive (which still names the container as its parent). A walk up, for frequent questions.
+  bool IsAttached(CControlUI* control) const;
   // ROLE_SYSTEM_CLIENT for the top; kAccessibleRoleNone for a control that is not exposed.
   int Role(CControlUI* control) const;
   bool IsExposed(CControlUI* control) const;
@@ -50,8 +54,13 @@ public:
   // The first visible static text of the tree whose centre lies in the Window element's caption
   // band: the window's title.
   CControlUI* CaptionLabel() const;
+  // The control lies where the caption label would (a test without a search of the tree).
+  bool MayBeCaptionLabel(CControlUI* control) const;
 
 private:
+  // The caption band in client coordinates; false when the Window element names none.
+  bool CaptionBand(RECT& band) const;
+
   CPaintHost& m_host;
 };
 
