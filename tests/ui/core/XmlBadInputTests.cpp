@@ -137,7 +137,7 @@ TEST(XmlBadInput, NestingIsBoundedAndTooDeepFailsCleanly) {
     EXPECT_FALSE(LoadChecked(doc, Nested(tooDeep))) << tooDeep;
     EXPECT_EQ(std::wstring(L"Elements nested too deeply"), Message(doc));
     wchar_t location[60] = {};
-    doc.GetLastErrorLocation(location, 59);
+    doc.GetLastErrorLocation(location, 60);
     EXPECT_EQ(0, wcsncmp(L"<e>", location, 3));  // the element that is one level too deep
   }
   // Unclosed nesting too.
