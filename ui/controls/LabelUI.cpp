@@ -2,6 +2,7 @@
 
 #include <objidl.h>
 #include <gdiplus.h>
+#include <cmath>
 #include <stdlib.h>
 #include <wchar.h>
 
@@ -143,7 +144,7 @@ void CLabelUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
   } else if (wcscmp(name, L"rhaa") == 0) {
     SetTextRenderingHint(ParseDecimal(value));
   } else if (wcscmp(name, L"luminousfuzzy") == 0) {
-    SetLuminousFuzzy(static_cast<float>(wcstod(value, nullptr)));
+    SetLuminousFuzzy(ParseFloat(value));
   } else if (wcscmp(name, L"gradientangle") == 0) {
     SetGradientAngle(ParseDecimal(value));
   } else if (wcscmp(name, L"enabledstroke") == 0) {
@@ -248,8 +249,9 @@ void CLabelUI::SetTextRenderingHint(int hint) {
 }
 
 void CLabelUI::SetLuminousFuzzy(float fuzzy) {
-  // Guards the glow's division.
-  if (fuzzy < 0.0001f) {
+  // Guards the glow's division and its sizes in whole pixels: not a number and infinities are
+  // ignored as well.
+  if (!(fuzzy >= 0.0001f) || std::isinf(fuzzy)) {
     return;
   }
   luminousFuzzy = fuzzy;
