@@ -223,8 +223,7 @@ TEST_F(LayeredPaint, SwitchingOnAfterAPlainPaintRendersIntoAPixelBuffer) {
   ASSERT_NE(nullptr, window.Create(kWidth, kHeight));
   BuildTree(L"#FFFFFFFF");
   UpdateWindow(window.Handle());
-  Pump(50, [&] { return counter.inits > 0; });
-  ASSERT_EQ(1, counter.inits);
+  ASSERT_EQ(1, counter.inits) << "sent by the first paint";
   EXPECT_EQ(0, root->ItemRect().left);
   host().SetWindowAttribute(L"shadowsize", L"4");
   host().SetWindowAttribute(L"nolayeredpadding", L"4,4,4,4");
