@@ -2,9 +2,10 @@
 
 #include <objidl.h>
 #include <gdiplus.h>
-#include <cmath>
 #include <stdlib.h>
 #include <wchar.h>
+
+#include <cmath>
 
 #include "ui/controls/EffectText.h"
 #include "ui/core/AttributeValues.h"

@@ -1,9 +1,10 @@
 // The Window element's attributes, and the layered settings among them, which the host's
 // CPaintSurface keeps.
-#include <cmath>
 #include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
+
+#include <cmath>
 
 #include "ui/core/AttributeValues.h"
 #include "ui/core/ControlUI.h"
