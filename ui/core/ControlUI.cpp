@@ -14,6 +14,10 @@ namespace SkinUI {
 
 namespace {
 
+// No anchor lies more than a thousand parent sizes away; beyond that, parent sizes of millions
+// of pixels would give anchor points no coordinate can hold.
+const double kMaxAnchorFraction = 1000.0;
+
 // "bkcolor" tolerates leading blanks and control characters before the "#".
 DWORD ParseBackgroundColor(const wchar_t* value) {
   while (*value >= 1 && *value <= 32) {
@@ -220,6 +224,14 @@ UIFloatAnchors CControlUI::FloatAnchors() const {
 }
 
 void CControlUI::SetFloatAnchors(double left, double top, double right, double bottom) {
+  // Fractions of the parent's size. Not a number, an infinity or a fraction so large that its
+  // anchor point would leave the coordinate range: the whole set is ignored.
+  const double fractions[] = {left, top, right, bottom};
+  for (double fraction : fractions) {
+    if (!(fraction >= -kMaxAnchorFraction && fraction <= kMaxAnchorFraction)) {
+      return;
+    }
+  }
   floatAnchors = UIFloatAnchors{left, top, right, bottom};
   RequestParentLayout();
 }

@@ -167,8 +167,8 @@ protected:
     root->Add(off);
     window.host.AttachRoot(root);
     InvalidateRect(window.Handle(), nullptr, FALSE);
-    UpdateWindow(window.Handle());
-    uitest::Pump(50);
+    uitest::PaintPending(window.Handle());
+    uitest::PumpPosted();
   }
   void TearDown() override {
     window.host.RemoveNotifyListener(&log);
@@ -437,8 +437,7 @@ TEST_F(Accessibility, DefaultActionDoesWhatAClickDoes) {
   EXPECT_EQ(L"Press", Take(action));
   ASSERT_EQ(S_OK, closeObject->accDoDefaultAction(Self()));
   EXPECT_EQ(0, log.Count(L"click")) << "queued: the client's call returns first";
-  uitest::Pump(1000, [&] { return log.Count(L"click") > 0; });
-  uitest::Pump(20);
+  ASSERT_TRUE(uitest::PumpPosted());
   ASSERT_EQ(1, log.Count(L"click"));
   EXPECT_EQ(close, log.senders.back());
 
@@ -449,7 +448,7 @@ TEST_F(Accessibility, DefaultActionDoesWhatAClickDoes) {
   EXPECT_EQ(DISP_E_MEMBERNOTFOUND, titleObject->accDoDefaultAction(Self()));
   Ref<IAccessible> offObject(Child(client.get(), 6));
   EXPECT_EQ(E_FAIL, offObject->accDoDefaultAction(Self()));
-  uitest::Pump(50);
+  ASSERT_TRUE(uitest::PumpPosted());
   EXPECT_EQ(1, log.Count(L"click"));
 
   // "accaction" names it.
@@ -496,7 +495,7 @@ TEST_F(Accessibility, QueuedActionOfAControlDeletedMeanwhileDoesNothing) {
   ASSERT_EQ(S_OK, closeObject->accDoDefaultAction(Self()));
   row->Remove(close);
   close = nullptr;
-  uitest::Pump(100);
+  ASSERT_TRUE(uitest::PumpPosted());
   EXPECT_EQ(0, log.Count(L"click"));
 }
 
@@ -552,18 +551,19 @@ protected:
     // The window has the focus already: the system's own focus event does not come in between.
     SetForegroundWindow(window.Handle());
     SetFocus(window.Handle());
-    uitest::Pump(20);
+    uitest::PumpPosted();
     Events().clear();
   }
   void TearDown() override {
     UnhookWinEvent(hook);
     Accessibility::TearDown();
   }
-  // "event:name" of what arrived for our window's client area since the last call; the name is
-  // that of the object the event names, as a screen reader would get it.
+  // "event:name" of what arrived for our window's client area since the last call (at least
+  // `atLeast` are waited for, then whatever was queued with them); the name is that of the object
+  // the event names, as a screen reader would get it.
   std::vector<std::wstring> Arrived(size_t atLeast) {
-    uitest::Pump(1000, [&] { return Count() >= atLeast; });
-    uitest::Pump(30);
+    uitest::PumpUntil([&] { return Count() >= atLeast; });
+    uitest::PumpPosted();
     std::vector<std::wstring> seen;
     for (const WinEventRecord& e : Events()) {
       if (e.window != window.Handle() || e.object != OBJID_CLIENT) continue;
