@@ -21,6 +21,11 @@ const wchar_t kConfirmTextZh[] = L"\u786E\u5B9A\u8981\u5B8C\u5168\u5378\u8F7D Qu
 const wchar_t kConfirmCaptionZh[] = L"Quorvex \u5378\u8F7D\u7A0B\u5E8F";
 const wchar_t kTitleZh[] = L"Quorvex VPN \u5378\u8F7D\u7A0B\u5E8F";
 const wchar_t kStatusZh[] = L"\u6B63\u5728\u5378\u8F7D";
+// What screen readers say for the bar, the close button and its action; the layout holds the
+// English ones ("accname", "accaction").
+const wchar_t kBarNameZh[] = L"\u5378\u8F7D\u8FDB\u5EA6";
+const wchar_t kCloseNameZh[] = L"\u5173\u95ED";
+const wchar_t kPressZh[] = L"\u6309\u4E0B";
 const wchar_t kConfirmText[] = L"Are you sure you want to completely remove Quorvex?";
 const wchar_t kConfirmCaption[] = L"Quorvex Uninstall Window";
 
@@ -153,6 +158,11 @@ void CMainWnd::StartUninstall() {
   if (chinese) {
     if (CControlUI* title = paintHost.ControlByName(L"title_lab")) title->SetText(kTitleZh);
     if (CControlUI* status = paintHost.ControlByName(L"status_lab")) status->SetText(kStatusZh);
+    if (CControlUI* bar = paintHost.ControlByName(L"pro_unins_lab")) bar->SetAccessibleName(kBarNameZh);
+    if (CControlUI* close = paintHost.ControlByName(L"close_btn")) {
+      close->SetAccessibleName(kCloseNameZh);
+      close->SetAccessibleAction(kPressZh);
+    }
   }
   StartProgress();
   thread.Start(UninstallWorker, 0);
@@ -174,11 +184,11 @@ void CMainWnd::OnProgressTimer(WPARAM timerId, LPARAM, bool& handled) {
   }
   // A layout without the bar counts as a full bar; a missing control is never touched.
   const int width = progressBar ? progressBar->FixedWidth() : kFullBar;
-  if (percentLabel) {
-    wchar_t text[16];  // "-2147483648%" at most
-    wsprintfW(text, L"%d%%", width * 100 / kFullBar);
-    percentLabel->SetText(text);
-  }
+  wchar_t text[16];  // "-2147483648%" at most
+  wsprintfW(text, L"%d%%", width * 100 / kFullBar);
+  if (percentLabel) percentLabel->SetText(text);
+  // Screen readers read the bar's value: one change event per percentage step.
+  if (progressBar) progressBar->SetAccessibleValue(text);
   TakeBarStep(NextBarStep(width, progress.locationStepDone, progress.shortcutStepDone, progress.finished), width);
 }
 

@@ -6,11 +6,18 @@
 
 set(SKINUI_RUN_DIR "${CMAKE_BINARY_DIR}/testrun" CACHE PATH "Scratch folder of a test run: prefix, HOME, display")
 set(SKINUI_SCRIPTS "${CMAKE_SOURCE_DIR}/scripts")
+# The run's prefix starts this tree's programs with the Wine loader of their own bitness.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(SKINUI_TARGET win32)
+else()
+  set(SKINUI_TARGET win64)
+endif()
 
 function(skinui_register_test_fixtures timeout_exe_target)
   add_test(NAME wine_prefix_setup
     COMMAND ${SKINUI_SCRIPTS}/prefix.sh create ${SKINUI_RUN_DIR} $<TARGET_FILE:${timeout_exe_target}>)
-  set_tests_properties(wine_prefix_setup PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 180)
+  set_tests_properties(wine_prefix_setup PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 180
+    ENVIRONMENT "QV_TARGET=${SKINUI_TARGET}")
 
   add_test(NAME wine_prefix_cleanup COMMAND ${SKINUI_SCRIPTS}/prefix.sh destroy ${SKINUI_RUN_DIR})
   set_tests_properties(wine_prefix_cleanup PROPERTIES FIXTURES_CLEANUP wine_prefix TIMEOUT 60)
@@ -33,7 +40,7 @@ function(_skinui_use_prefix name timeout with_display)
   set(fixtures wine_prefix display)
   set_tests_properties(${name} PROPERTIES
     FIXTURES_REQUIRED "${fixtures}"
-    ENVIRONMENT "QV_RUN_DIR=${SKINUI_RUN_DIR};QV_SCRIPTS=${SKINUI_SCRIPTS};QV_BUILD_DIR=${CMAKE_BINARY_DIR}"
+    ENVIRONMENT "QV_RUN_DIR=${SKINUI_RUN_DIR};QV_SCRIPTS=${SKINUI_SCRIPTS};QV_BUILD_DIR=${CMAKE_BINARY_DIR};QV_TARGET=${SKINUI_TARGET}"
     RESOURCE_LOCK wine_prefix
     TIMEOUT ${timeout})
 endfunction()

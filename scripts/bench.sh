@@ -1,27 +1,43 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark (bench_*.exe) under Wine in a throwaway prefix, then the
 # host-side ones (bench/bench_*.py, which start Windows programs themselves) with the same
-# prefix and display.
+# prefix and display, in namespaces of their own (scripts/isolate.sh).
+# They time the 64-bit build: on kernels without IA-32 emulation the 32-bit one runs through a
+# user-mode emulator, which would distort every figure, and the figures stay comparable between
+# machine kinds. QV_BENCH_TARGET=win32 times the shipped build instead.
 # Arguments: optional name filters (substrings of the benchmark names).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-bash "$root/scripts/setup.sh"
+target=${QV_BENCH_TARGET:-win64}
+case "$target" in
+  win32|win64) ;;
+  *) echo "bench: unknown target $target (win32 or win64)" >&2; exit 2 ;;
+esac
 . "$root/scripts/wine-env.sh"
-target=$(qv_runnable_target)
-QV_TARGETS=$target bash "$root/scripts/build.sh"
-
 run="$build/$target/benchrun"
+[ "$target" = win64 ] && export QV_EMULATE_I386=0
+
+if [ "${1:-}" != --inside ]; then
+  bash "$root/scripts/setup.sh"
+  QV_TARGETS=$target bash "$root/scripts/build.sh"
+  if [ "$target" = win32 ] && qv_i386_emulated; then
+    echo "bench: warning: the 32-bit build runs through the user-mode emulator here; its figures are the emulator's"
+  fi
+  qv_discard_run "$run"
+  exec "$root/scripts/isolate.sh" bash "$0" --inside "$@"
+fi
+shift
+
 cleanup() {
   "$root/scripts/prefix.sh" destroy "$run" >/dev/null 2>&1 || true
   "$root/scripts/display.sh" stop "$run" >/dev/null 2>&1 || true
 }
 trap cleanup EXIT INT TERM
-cleanup
-"$root/scripts/prefix.sh" create "$run" "$build/$target/tests/fixtures/timeout.exe" >/dev/null
+QV_TARGET=$target "$root/scripts/prefix.sh" create "$run" "$build/$target/tests/fixtures/timeout.exe" >/dev/null
 "$root/scripts/display.sh" start "$run" >/dev/null
 export QV_RUN_DIR=$run
-echo "bench: $target build under Wine"
+echo "bench: the $target build under Wine$([ "$target" = win64 ] && echo " (the 64-bit twin: see bench/README.md)")"
 shopt -s nullglob
 for exe in "$build/$target"/bench/bench_*.exe "$root"/bench/bench_*.py; do
   name=$(basename "${exe%.py}" .exe)

@@ -168,9 +168,10 @@ class Prefix:
         return subprocess.run([os.path.join(SCRIPTS, "wine-exec.sh"), *args], env=env,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
 
-    def start(self, *args, lc_all=None, cwd=None, dll_overrides=None):
+    def start(self, *args, lc_all=None, cwd=None, dll_overrides=None, capture=False):
         """Starts a program; cwd is its working folder (a folder of drive C), dll_overrides
-        Wine's load order for it and the programs it starts (WINEDLLOVERRIDES)."""
+        Wine's load order for it and the programs it starts (WINEDLLOVERRIDES); with capture its
+        output (given once it has ended) can be read from the process's stdout."""
         env = dict(self.env)
         if lc_all:
             env["QV_LC_ALL"] = lc_all
@@ -179,7 +180,8 @@ class Prefix:
         if dll_overrides:
             env["WINEDLLOVERRIDES"] = dll_overrides
         return subprocess.Popen([os.path.join(SCRIPTS, "wine-exec.sh"), *args], env=env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
 
     def ask(self, *questions):
         """Answers of the state probe, one per question (see tests/fixtures/state_probe.cpp)."""
@@ -218,16 +220,22 @@ class Prefix:
                 found.append(int(entry))
         return found
 
+    # Natively Wine's loader replaces its Linux command line with the Windows one; a 32-bit
+    # program run through the user-mode emulator keeps "qemu-i386 /usr/lib/wine/wine" before it.
+    LAUNCHERS = ("qemu-i386", "wine", "wine64")
+
     def windows_processes(self):
         """(pid, Windows command line's first word) of every program running in the prefix."""
         result = []
         for pid in self.pids():
             try:
                 with open("/proc/%d/cmdline" % pid, "rb") as f:
-                    first = f.read().split(b"\0")[0].decode("utf-8", "replace")
+                    words = f.read().decode("utf-8", "replace").split("\0")
             except OSError:
                 continue
-            result.append((pid, first))
+            while len(words) > 1 and os.path.basename(words[0]) in self.LAUNCHERS:
+                words = words[1:]
+            result.append((pid, words[0]))
         return result
 
     def count_processes(self, image_name):

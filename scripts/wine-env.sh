@@ -73,12 +73,35 @@ qv_run_pids() {
   done
 }
 
-# Which Windows build runs here. Wine runs 32-bit programs through its 32-bit Linux loader;
-# a kernel booted without 32-bit support (ia32_emulation=off) cannot execute it, and the
-# tests then run the 64-bit build of the same sources under wine64.
+# Whether 32-bit programs run here: Wine runs them through its 32-bit Linux loader, which a
+# kernel booted without 32-bit support (ia32_emulation=off) cannot execute, unless
+# scripts/isolate.sh registered an emulator for them in its namespace.
+qv_i386_runs() {
+  /usr/lib/wine/wine --version >/dev/null 2>&1
+}
+
+# Whether scripts/isolate.sh runs 32-bit programs through the user-mode emulator:
+# QV_EMULATE_I386=1 always, 0 never, auto (default) where they do not run otherwise.
+qv_i386_emulated() {
+  case "${QV_EMULATE_I386:-auto}" in
+    1) return 0 ;;
+    auto) ! qv_i386_runs ;;
+    *) return 1 ;;
+  esac
+}
+
+# A run folder left by an earlier run, removed from outside its namespace: the namespace ended
+# every process of it, and pid files in it name processes of that namespace, not of this one.
+qv_discard_run() {
+  local run=$1
+  if [ -f "$run/.qv-run" ]; then rm -rf "$run"; fi
+}
+
+# Which Windows build a prefix made here runs by default: the shipped 32-bit one where 32-bit
+# programs run, else the 64-bit twin. QV_TARGET=win32|win64 decides instead.
 qv_runnable_target() {
   if [ -n "${QV_TARGET:-}" ]; then echo "$QV_TARGET"; return; fi
-  if /usr/lib/wine/wine --version >/dev/null 2>&1; then echo win32; else echo win64; fi
+  if qv_i386_runs; then echo win32; else echo win64; fi
 }
 
 # The Wine loader for a target.

@@ -71,9 +71,13 @@ void CoreListener::Serve() {
     if (select(0, &readable, nullptr, nullptr, &step) <= 0) continue;
     char chunk[512];
     const int n = recv(client, chunk, sizeof(chunk), 0);
-    if (n <= 0) break;  // the peer closed the connection
+    if (n <= 0) {  // the peer closed the connection
+      closedAt_ = GetTickCount();
+      break;
+    }
     received_.append(chunk, static_cast<size_t>(n));
     if (!answered && received_.size() >= kRequestBytes) {
+      requestAt_ = GetTickCount();
       if (onRequest_) onRequest_();
       if (reply_ == Reply::Answer) send(client, kAnswer, static_cast<int>(sizeof(kAnswer) - 1), 0);
       answered = true;

@@ -25,6 +25,10 @@ class CoreListener {
   bool WaitForConnectionEnd(DWORD timeoutMs);
   const std::string& Received() const { return received_; }
   bool Accepted() const { return accepted_; }
+  // Milliseconds from the whole request being in (the answer, if any, follows at once unless
+  // onRequest holds it) to the peer's close, on this listener's clock: how long the peer held on,
+  // without its start-up or its connecting. Read after WaitForConnectionEnd.
+  DWORD RequestToCloseMs() const { return closedAt_ - requestAt_; }
 
  private:
   static DWORD WINAPI ThreadProc(void* self);
@@ -37,4 +41,6 @@ class CoreListener {
   HANDLE thread_ = nullptr;  // owned
   bool accepted_ = false;
   std::string received_;
+  DWORD requestAt_ = 0;  // GetTickCount when the request was in
+  DWORD closedAt_ = 0;   // GetTickCount when the peer closed
 };

@@ -20,7 +20,7 @@ using testsupport::RunProcess;
 namespace {
 
 const wchar_t* const kRoot = L"C:\\qv-libraries";
-const std::vector<std::wstring> kLibraries = {L"gdiplus.dll", L"msimg32.dll", L"wininet.dll"};
+const std::vector<std::wstring> kLibraries = {L"gdiplus.dll", L"msimg32.dll", L"wininet.dll", L"oleacc.dll"};
 
 std::wstring Lower(std::wstring s) {
   if (!s.empty()) CharLowerBuffW(&s[0], static_cast<DWORD>(s.size()));
@@ -110,11 +110,11 @@ TEST_F(PlantedLibraries, BareNamesWouldLoadThePlantedOnes) {
   // picks the libraries beside the executable. (Wine names a module by the file it found even
   // when it loads its own instead: the markers are what prove a planted library ran.)
   const auto loaded = Run(L"bare");
-  ASSERT_EQ(3u, loaded.size());
+  ASSERT_EQ(kLibraries.size(), loaded.size());
   for (const auto& library : loaded) {
     EXPECT_EQ(Lower(exeFolder_ + L"\\" + library.first), library.second) << Narrow(library.first);
   }
-  EXPECT_EQ(3u, Markers().size());
+  EXPECT_EQ(kLibraries.size(), Markers().size());
 }
 
 TEST_F(PlantedLibraries, TheProgramAndTheFrameworkLoadFromTheSystemFolderOnly) {
@@ -123,7 +123,7 @@ TEST_F(PlantedLibraries, TheProgramAndTheFrameworkLoadFromTheSystemFolderOnly) {
   // the entry point's restricted search, as any other code of the process might.
   for (const wchar_t* mode : {L"program", L"helpers", L"restricted"}) {
     const auto loaded = Run(mode);
-    ASSERT_EQ(3u, loaded.size()) << Narrow(mode);
+    ASSERT_EQ(kLibraries.size(), loaded.size()) << Narrow(mode);
     for (const auto& library : loaded) {
       EXPECT_EQ(SystemFolderLower() + L"\\" + library.first, library.second)
           << Narrow(mode) << ": " << Narrow(library.first);

@@ -73,6 +73,7 @@ class ProgressBar : public ::testing::Test {
   struct Tick {
     int width;          // before the tick
     std::wstring text;  // the percentage it showed
+    std::wstring value;  // the bar's value for screen readers after the tick
     int widthAfter;
     bool timerRunning;  // false: the tick killed the timer, the bar halts
   };
@@ -84,17 +85,19 @@ class ProgressBar : public ::testing::Test {
     const int width = bar_->FixedWidth();
     SendMessageW(Window(), WM_TIMER, kProgressTimerId, 0);
     const std::wstring text = percent_->GetText().GetData();
-    return Tick{width, text, bar_->FixedWidth(), KillTimer(Window(), kProgressTimerId) != FALSE};
+    return Tick{width, text, bar_->AccessibleValue(), bar_->FixedWidth(),
+                KillTimer(Window(), kProgressTimerId) != FALSE};
   }
 
   // Ticks until one leaves the timer stopped or the bar is full; counts the widening ticks.
   Tick TickUntilHaltOrFull(int& widened) {
     for (int i = 0; i < 1000; ++i) {
       const Tick tick = TickOnce();
+      EXPECT_EQ(tick.value, tick.text) << "screen readers read the percentage shown";
       if (!tick.timerRunning || tick.width >= CMainWnd::kFullBar) return tick;
       if (tick.widthAfter == tick.width + CMainWnd::kBarStep) ++widened;
     }
-    return Tick{-1, L"", -1, true};
+    return Tick{-1, L"", L"", -1, true};
   }
 
   // Runs the window's messages until `done`, or false after boundMs. The finish message would
@@ -131,6 +134,7 @@ TEST_F(ProgressBar, WidensThreePixelsATickAndHaltsAtEachGateUntilItsFlagIsSet) {
   int widened = 0;
   const Tick first = TickOnce();
   EXPECT_EQ(first.text, L"0%");
+  EXPECT_EQ(first.value, L"0%");
   EXPECT_EQ(first.widthAfter, 4);
   EXPECT_TRUE(first.timerRunning);
   ++widened;

@@ -49,6 +49,6 @@ class ScopedWorkingFolder {
 // executable first); without it Wine always loads its own, and a test could not fail. Without its
 // debugger, a probe that crashes on a planted library ends instead of waiting to be debugged.
 // Wine reads this from the environment it was started with: it must be set before the test starts.
-constexpr const wchar_t* kNativeFirstOverrides = L"gdiplus,msimg32,wininet=n,b;winedbg.exe=d";
+constexpr const wchar_t* kNativeFirstOverrides = L"gdiplus,msimg32,wininet,oleacc=n,b;winedbg.exe=d";
 
 }  // namespace enginetest

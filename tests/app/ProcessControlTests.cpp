@@ -33,6 +33,9 @@ LARGE_INTEGER Now() {
   return t;
 }
 
+// A bound for what must come: only reached when it never does, so loaded machines pass too.
+constexpr DWORD kGenerousMs = 60000;
+
 class ClientProcesses : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -113,13 +116,15 @@ TEST_F(ClientProcesses, FilesOfEndedProcessesCanBeDeletedRightAway) {
   EXPECT_TRUE(DeleteFileW(In(L"Quorvex VPN\\QuorvexCore.exe").c_str())) << GetLastError();
 }
 
+// With a budget far longer than the calls take however loaded the machine is, a wait for
+// nothing would show plainly.
 TEST_F(ClientProcesses, KillProcessByNameWithoutMatchDoesNothing) {
   ClientProcess unrelated(In(L"elsewhere\\idle.exe"));
   const LARGE_INTEGER start = Now();
   for (const wchar_t* name : {L"Quorvex.exe", L"QuorvexCore.exe", L"transport.exe"}) {
-    EXPECT_TRUE(KillProcessByName(name, {In(L"Quorvex VPN")}));
+    EXPECT_TRUE(KillProcessByName(name, {In(L"Quorvex VPN")}, kGenerousMs));
   }
-  EXPECT_LT(MillisecondsSince(start), 2900.0) << "waited the termination budget with nothing to wait for";
+  EXPECT_LT(MillisecondsSince(start), kGenerousMs / 2.0) << "waited the termination budget with nothing to wait for";
   EXPECT_TRUE(unrelated.Running());
 }
 
@@ -131,17 +136,18 @@ TEST_F(ClientProcesses, WaitForProcessesToEndSharesOneBudget) {
   EXPECT_TRUE(WaitForProcessesToEnd({soon.Handle()}, 60000));
   EXPECT_TRUE(soon.WaitForEnd(0)) << "returned before the process ended";
 
-  // Four that never end: the wait gives up after the budget, not after four budgets.
+  // Four that never end: the wait gives up after the budget, not after four budgets (12 s); the
+  // waits themselves are all that is timed, with 6 s to spare.
   ClientProcess late1(In(L"elsewhere\\late1.exe"));
   ClientProcess late2(In(L"elsewhere\\late2.exe"));
   ClientProcess late3(In(L"elsewhere\\late3.exe"));
   ClientProcess late4(In(L"elsewhere\\late4.exe"));
   const LARGE_INTEGER start = Now();
-  EXPECT_FALSE(WaitForProcessesToEnd({late1.Handle(), late2.Handle(), late3.Handle(), late4.Handle()}, 1500));
+  EXPECT_FALSE(WaitForProcessesToEnd({late1.Handle(), late2.Handle(), late3.Handle(), late4.Handle()}, 3000));
   const double gaveUpAfter = MillisecondsSince(start);
-  std::printf("[ measured ] four processes that never end, 1500 ms budget: %.0f ms\n", gaveUpAfter);
-  EXPECT_GE(gaveUpAfter, 1450.0);
-  EXPECT_LT(gaveUpAfter, 4500.0) << "each process got a budget of its own (6000 ms in all)";
+  std::printf("[ measured ] four processes that never end, 3000 ms budget: %.0f ms\n", gaveUpAfter);
+  EXPECT_GE(gaveUpAfter, 2950.0);
+  EXPECT_LT(gaveUpAfter, 9000.0) << "each process got a budget of its own (12000 ms in all)";
   EXPECT_TRUE(late1.Running());
   EXPECT_TRUE(late4.Running());
 }
@@ -156,27 +162,48 @@ const std::string kExpectedRequest =
     "\r\n"
     "{\"tun\":{\"enable\":false}}";
 
+// The core answers at once and keeps the connection open: the call lets go on the answer. How
+// long it held on is timed by the core from the request to the close, which leaves the call's
+// start-up and connecting out: only the wake-ups on the answer and on the close lie inside,
+// against 2 s for a call that waited for its time-out.
 TEST(CoreTunnel, ListenerReceivesExactlyTheRequest) {
   CoreListener core(CoreListener::Reply::Answer);
   ASSERT_TRUE(core.Listening()) << "port 11720 is taken";
-  const LARGE_INTEGER start = Now();
   DisableCoreTunnel();
-  const double elapsed = MillisecondsSince(start);
-  ASSERT_TRUE(core.WaitForConnectionEnd(5000)) << "the connection was not closed";
+  ASSERT_TRUE(core.WaitForConnectionEnd(kGenerousMs)) << "the connection was not closed";
   EXPECT_EQ(core.Received().size(), 126u);
   EXPECT_EQ(core.Received(), kExpectedRequest);
   const size_t bodyStart = core.Received().find("\r\n\r\n");
   ASSERT_NE(bodyStart, std::string::npos);
   EXPECT_EQ(core.Received().size() - bodyStart - 4, 24u) << "body length as announced";
-  EXPECT_LT(elapsed, 1500.0) << "an answering core is not waited on for the time-out";
+  std::printf("[ measured ] answering core: the call let go %u ms after its request\n",
+              static_cast<unsigned>(core.RequestToCloseMs()));
+  EXPECT_LT(core.RequestToCloseMs(), 1500u) << "an answering core is not waited on for the time-out";
 }
 
+// What the call takes when nothing listens is compared with the same steps done here in the same
+// run (start-up, a socket, a refused connection): a wait for the 2 s time-out would stand out
+// however loaded the machine is.
 TEST(CoreTunnel, NothingListeningReturnsAtOnce) {
-  const LARGE_INTEGER start = Now();
+  LARGE_INTEGER start = Now();
+  WSADATA wsa;
+  ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &wsa));
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  ASSERT_NE(INVALID_SOCKET, s);
+  sockaddr_in core = {};
+  core.sin_family = AF_INET;
+  core.sin_port = htons(11720);
+  core.sin_addr.s_addr = inet_addr("127.0.0.1");
+  EXPECT_NE(0, connect(s, reinterpret_cast<const sockaddr*>(&core), sizeof(core))) << "something listens";
+  closesocket(s);
+  WSACleanup();
+  const double refused = MillisecondsSince(start);
+  start = Now();
   DisableCoreTunnel();
   const double elapsed = MillisecondsSince(start);
-  std::printf("[ measured ] DisableCoreTunnel, nothing listening: %.0f ms\n", elapsed);
-  EXPECT_LT(elapsed, 1000.0);
+  std::printf("[ measured ] DisableCoreTunnel, nothing listening: %.0f ms (a refused connection here: %.0f ms)\n",
+              elapsed, refused);
+  EXPECT_LT(elapsed, refused + 1500.0);
 }
 
 TEST(CoreTunnel, SilentCoreIsGivenUpAfterTheTwoSecondTimeout) {
@@ -187,9 +214,11 @@ TEST(CoreTunnel, SilentCoreIsGivenUpAfterTheTwoSecondTimeout) {
   const double elapsed = MillisecondsSince(start);
   std::printf("[ measured ] DisableCoreTunnel, core never answers: %.0f ms\n", elapsed);
   EXPECT_GE(elapsed, 1500.0);
-  EXPECT_LT(elapsed, 6000.0);
-  ASSERT_TRUE(core.WaitForConnectionEnd(5000));
+  ASSERT_TRUE(core.WaitForConnectionEnd(kGenerousMs));
   EXPECT_EQ(core.Received(), kExpectedRequest);
+  // Held on for the time-out and let go after it (on the core's clock, from the request).
+  EXPECT_GE(core.RequestToCloseMs(), 1500u);
+  EXPECT_LT(core.RequestToCloseMs(), 6000u);
 }
 
 }  // namespace

@@ -123,10 +123,11 @@ TEST_F(ClientInstallation, ReadRegValueTakesUpTo10240BytesAndRefusesLonger) {
 }
 
 TEST_F(ClientInstallation, ValueOnlyInWow64ViewIsFound) {
-  if (!IsWow64()) {
-    GTEST_SKIP() << "a 64-bit process has one registry view; only a 32-bit process under WoW64 "
-                    "sees the key in both views";
-  }
+#ifdef _WIN64
+  GTEST_SKIP() << "a 64-bit process has one registry view; only a 32-bit process under WoW64 "
+                  "sees the key in both views";
+#endif
+  ASSERT_TRUE(IsWow64()) << "the shipped 32-bit build runs under WoW64 in the 64-bit test prefix";
   // The key in the 32-bit view without the value, the value in the 64-bit view.
   ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, kUninstallKey, L"Other", L"x", KEY_WOW64_32KEY));
   ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", L"C:\\Q\\u.exe", KEY_WOW64_64KEY));
@@ -136,10 +137,11 @@ TEST_F(ClientInstallation, ValueOnlyInWow64ViewIsFound) {
 }
 
 TEST_F(ClientInstallation, KeyAbsentFromDefaultViewFindsNothing) {
-  if (!IsWow64()) {
-    GTEST_SKIP() << "a 64-bit process has one registry view; only a 32-bit process under WoW64 "
-                    "can lack a key that the 64-bit view has";
-  }
+#ifdef _WIN64
+  GTEST_SKIP() << "a 64-bit process has one registry view; only a 32-bit process under WoW64 "
+                  "can lack a key that the 64-bit view has";
+#endif
+  ASSERT_TRUE(IsWow64()) << "the shipped 32-bit build runs under WoW64 in the 64-bit test prefix";
   ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", L"C:\\Q\\u.exe", KEY_WOW64_64KEY));
   ASSERT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_32KEY));
   std::wstring text;

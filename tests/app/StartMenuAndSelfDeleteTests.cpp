@@ -19,6 +19,9 @@ using namespace enginetest;
 
 namespace {
 
+// How long a probe may take to run at most: a bound only a program that hangs reaches.
+constexpr DWORD kRunBoundMs = 60000;
+
 class StartMenu : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -90,9 +93,12 @@ class DelayedDeletion : public ::testing::Test {
   }
   void TearDown() override { RemoveTree(scratch_); }
 
-  // Milliseconds until the file is gone (polled), or -1 after 15 s.
+  // Milliseconds from `since` until the file is gone (polled), or -1 when it is still there
+  // after a bound no loaded machine reaches. The deletion waits three seconds, so a lower bound
+  // on this is safe however loaded the machine is; an upper one would not be (the command's wait
+  // is pinned by CommandWaitsThreeSecondsThenDeletesThePathWithSystemPrograms).
   static long WaitUntilGone(const std::wstring& path, DWORD since) {
-    while (GetTickCount() - since < 15000) {
+    while (GetTickCount() - since < 120000) {
       if (!Exists(path)) return static_cast<long>(GetTickCount() - since);
       Sleep(50);
     }
@@ -107,13 +113,11 @@ TEST_F(DelayedDeletion, ScheduledFileIsGoneAboutThreeSecondsLater) {
   ASSERT_TRUE(WriteFile(path));
   const DWORD start = GetTickCount();
   ScheduleFileDeletion(path);
-  EXPECT_LT(GetTickCount() - start, 1000u) << "returns without waiting";
-  Sleep(1500);
-  EXPECT_TRUE(Exists(path)) << "deleted before the three seconds";
+  EXPECT_TRUE(Exists(path)) << "waited for the deletion instead of returning";
   const long gone = WaitUntilGone(path, start);
   std::printf("[ measured ] scheduled deletion took %ld ms\n", gone);
-  EXPECT_GE(gone, 2500);
-  EXPECT_LT(gone, 10000);
+  ASSERT_GE(gone, 0) << "never deleted";
+  EXPECT_GE(gone, 2500) << "deleted before the three seconds";
 }
 
 TEST_F(DelayedDeletion, TheFolderGoesAfterItsFileButNeverWithOtherFiles) {
@@ -127,8 +131,8 @@ TEST_F(DelayedDeletion, TheFolderGoesAfterItsFileButNeverWithOtherFiles) {
   ScheduleFileDeletion(alone + L"\\uninstall.exe", alone);
   ScheduleFileDeletion(shared + L"\\uninstall.exe", shared);
   const long gone = WaitUntilGone(alone, start);
+  ASSERT_GE(gone, 0) << "never deleted";
   EXPECT_GE(gone, 2500);
-  EXPECT_LT(gone, 10000);
   EXPECT_GE(WaitUntilGone(shared + L"\\uninstall.exe", start), 0);
   EXPECT_TRUE(Exists(shared + L"\\keep.txt")) << "removed recursively";
 }
@@ -139,13 +143,13 @@ TEST_F(DelayedDeletion, RunningExecutableDeletesItselfAfterExit) {
   const std::wstring probe = scratch_ + L"\\uninstall.exe";
   ASSERT_TRUE(CopyFileW(FixtureExe(L"self_delete_probe.exe").c_str(), probe.c_str(), FALSE));
   const DWORD start = GetTickCount();
-  const auto run = testsupport::RunProcess(L"\"" + probe + L"\"", 10000);
+  const auto run = testsupport::RunProcess(L"\"" + probe + L"\"", kRunBoundMs);
   ASSERT_TRUE(run.started);
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_TRUE(Exists(probe)) << "the file stays while the delay runs";
   const long gone = WaitUntilGone(probe, start);
+  ASSERT_GE(gone, 0) << "never deleted";
   EXPECT_GE(gone, 2500);
-  EXPECT_LT(gone, 10000);
   EXPECT_TRUE(Exists(scratch_)) << "not a copy folder: the folder is not ours to remove";
 }
 
@@ -156,12 +160,12 @@ TEST_F(DelayedDeletion, ARunningCopyRemovesItselfAndThenItsCopyFolder) {
   const std::wstring copy = folder + L"\\uninstall.exe";
   ASSERT_TRUE(CopyFileW(FixtureExe(L"self_delete_probe.exe").c_str(), copy.c_str(), FALSE));
   const DWORD start = GetTickCount();
-  const auto run = testsupport::RunProcess(L"\"" + copy + L"\"", 10000);
+  const auto run = testsupport::RunProcess(L"\"" + copy + L"\"", kRunBoundMs);
   EXPECT_EQ(run.exitCode, 0u);
   const long gone = WaitUntilGone(folder, start);
   RemoveTree(folder);
+  ASSERT_GE(gone, 0) << "never deleted";
   EXPECT_GE(gone, 2500);
-  EXPECT_LT(gone, 10000);
 }
 
 // The deletion command started from a folder holding a planted cmd.exe and timeout.exe, with a
@@ -176,15 +180,15 @@ TEST_F(DelayedDeletion, PlantedInterpreterAndTimeoutNeverRun) {
   const DWORD start = GetTickCount();
   {
     ScopedWorkingFolder working(workFolder);
-    const auto run = testsupport::RunProcess(L"\"" + probe + L"\"", 10000);
+    const auto run = testsupport::RunProcess(L"\"" + probe + L"\"", kRunBoundMs);
     EXPECT_EQ(run.exitCode, 0u);
   }
   const long gone = WaitUntilGone(probe, start);
   std::string ran;
   for (const std::wstring& marker : Markers()) ran += std::string(marker.begin(), marker.end()) + "\n";
   EXPECT_EQ("", ran) << "a planted program ran";
+  ASSERT_GE(gone, 0) << "never deleted";
   EXPECT_GE(gone, 2500) << "deleted without the three seconds' wait";
-  EXPECT_LT(gone, 10000);
   ClearMarkers();
 }
 

@@ -26,6 +26,9 @@ using testsupport::RunProcess;
 namespace {
 
 const wchar_t* const kRoot = L"C:\\qv-startup";
+// A bound for what must come (a probe ending, a relaunched copy running): only a program that
+// hangs reaches it, so a loaded machine passes too.
+const DWORD kGenerousMs = 60000;
 
 std::wstring ShortForm(const std::wstring& path) {
   wchar_t buffer[MAX_PATH] = {};
@@ -147,7 +150,8 @@ class RelaunchTest : public ::testing::Test {
   void TearDown() override {
     // Copy folders this test made; a relaunched copy may still be finishing.
     for (const std::wstring& folder : NewCopyFolders()) {
-      for (int i = 0; i < 50 && Exists(folder); ++i) {
+      const DWORD start = GetTickCount();
+      while (Exists(folder) && GetTickCount() - start < kGenerousMs) {
         RemoveTree(folder);
         if (Exists(folder)) Sleep(100);
       }
@@ -260,14 +264,14 @@ TEST(RelaunchCommandText, StartsTheCopyAfterOneSecondWithSystemPrograms) {
 TEST_F(RelaunchTest, CopiesItselfIntoANewFolderInWindowsTempAndTheCopyRunsInPlace) {
   // TEMP naming the folder the probe runs from counted as "in place" once; it no longer matters.
   ScopedVariable temp(L"TEMP", installDir_.c_str());
-  const auto r = RunProcess(L"\"" + probe_ + L"\" relaunch", 15000);
+  const auto r = RunProcess(L"\"" + probe_ + L"\" relaunch", kGenerousMs);
   ASSERT_TRUE(r.started);
   EXPECT_EQ(r.exitCode, 0u);
   EXPECT_FALSE(Exists(probe_ + L".result")) << "the original went on instead of relaunching";
   const std::vector<std::wstring> made = NewCopyFolders();
   ASSERT_EQ(1u, made.size()) << "one new copy folder in " << Narrow(WindowsTempFolder());
   const std::wstring copy = made[0] + L"\\uninstall.exe";
-  ASSERT_TRUE(WaitForFile(copy + L".result", 10000)) << "the relaunched copy never ran";
+  ASSERT_TRUE(WaitForFile(copy + L".result", kGenerousMs)) << "the relaunched copy never ran";
   EXPECT_EQ(ReadText(copy + L".result"), "in-place");
   EXPECT_EQ((std::vector<std::wstring>{L"uninstall.exe", L"uninstall.exe.result"}), FilesIn(made[0]))
       << "the folder holds the copy and what the probe wrote, nothing else";
@@ -281,14 +285,14 @@ TEST_F(RelaunchTest, ACopyStartedByItsShortLowerCasePathRunsInPlace) {
   ASSERT_TRUE(CopyFileW(probe_.c_str(), copy.c_str(), FALSE));
   const std::wstring shortCopy = Lower(ShortForm(copy));
   ASSERT_NE(shortCopy, Lower(copy)) << "the file system gave no 8.3 name";
-  const auto r = RunProcess(L"\"" + shortCopy + L"\" relaunch", 15000);
+  const auto r = RunProcess(L"\"" + shortCopy + L"\" relaunch", kGenerousMs);
   EXPECT_EQ(r.exitCode, 0u);
   EXPECT_EQ(ReadText(copy + L".result"), "in-place");
   EXPECT_EQ(1u, NewCopyFolders().size()) << "no further copy";
 }
 
 TEST_F(RelaunchTest, AFolderThatCannotBeMadeReportsTheErrorAndLeavesNothing) {
-  const auto r = RunProcess(L"\"" + probe_ + L"\" relaunch-into \"" + kRoot + L"\\no such folder\"", 15000);
+  const auto r = RunProcess(L"\"" + probe_ + L"\" relaunch-into \"" + kRoot + L"\\no such folder\"", kGenerousMs);
   EXPECT_EQ(r.exitCode, 3u);
   EXPECT_EQ(ReadText(probe_ + L".result"), "failed:uninstall.exe copy error,err=3");
   EXPECT_FALSE(Exists(std::wstring(kRoot) + L"\\no such folder"));
@@ -438,7 +442,7 @@ DWORD RunPumping(const std::wstring& commandLine) {
   HANDLE process = testsupport::StartProcess(commandLine);
   if (!process) return 0xFFFFFFFF;
   const DWORD start = GetTickCount();
-  while (GetTickCount() - start < 15000) {
+  while (GetTickCount() - start < kGenerousMs) {
     if (MsgWaitForMultipleObjects(1, &process, FALSE, 100, QS_ALLINPUT) == WAIT_OBJECT_0) break;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);

@@ -7,6 +7,7 @@ sealed prefix and display), as ctest gives it. Screenshots go to <build>/tests/a
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -19,6 +20,7 @@ import qvdesktop  # noqa: E402
 import qvstage  # noqa: E402
 
 TITLE = "Quorvex Uninstall Window"
+TITLE_EN = "Quorvex VPN Uninstall Program !"   # the title label's
 CAPTION_ZH = "Quorvex \u5378\u8f7d\u7a0b\u5e8f"
 SIZE = (408, 238)
 RING = 4
@@ -46,6 +48,23 @@ NATIVE_FIRST = "gdiplus,msimg32,wininet=n,b;winedbg.exe=d"
 # Who must not get into the copy's folder: Everyone, Users, Authenticated Users.
 OUTSIDERS = ("S-1-1-0", "S-1-5-32-545", "S-1-5-11")
 COPY_ITEM = "uninstaller copy in Windows Temp"
+# The window as a screen reader reads it (tests/fixtures/screen_reader): its title, the close
+# button and what it does, the logo, the bar with its value, the status and the percentage.
+WINDOW_CLASS = "CMainWnd"
+CLOSE_BOX = (RING + 354, RING, 46, 32)   # x, y, width, height in the window
+
+
+def screen_reader_tree(title, close, press, bar, status, percent):
+    return ['client "%s"' % title,
+            '  statictext "%s"' % title,
+            '  pushbutton "%s" (%s)' % (close, press),
+            '  graphic "Quorvex VPN"',
+            '  progressbar "%s" = %s' % (bar, percent),
+            '  statictext "%s"' % status,
+            '  statictext "%s"' % percent]
+
+
+TREE_LINE = re.compile(r'^( *\w+ ".*?"(?: = \S+)?(?: \(.*?\))?) state=(\S+) at=(-?\d+),(-?\d+),(\d+),(\d+)$')
 
 
 # What the uninstall removes of a staged installation (the labels of qvstage's items).
@@ -148,6 +167,64 @@ class UninstallerRun:
                           "the copy and its folder are deleted after the process ended: %s"
                           % (os.listdir(folder) if os.path.isdir(folder) else "-"))
         return time.time() - ended
+
+
+class ScreenReader:
+    """A screen reader's side, in processes of its own in the run's prefix: reads the window and
+    presses its controls through MSAA (screen_reader.exe), counts the value changes it announces
+    (winevent_listener.exe)."""
+
+    def __init__(self, test):
+        fixtures = os.path.join(TARGET_DIR, "tests", "fixtures")
+        self.test = test
+        self.reader = os.path.join(fixtures, "screen_reader.exe")
+        self.listener_exe = os.path.join(fixtures, "winevent_listener.exe")
+        self.listener = None
+
+    def run(self, *args):
+        result = prefix.exec(self.reader, *args, timeout=60)
+        lines = result.stdout.decode("utf-8", "replace").replace("\r", "").split("\n")
+        return result.returncode, [l for l in lines if l and not l.startswith(("wine:", "err:", "fixme:"))]
+
+    def tree(self):
+        """(the objects as role, name, value and action, one a line; their locations)"""
+        code, lines = self.run("tree", WINDOW_CLASS)
+        self.test.assertEqual(0, code, lines)
+        shape, places = [], []
+        for line in lines:
+            match = TREE_LINE.match(line)
+            self.test.assertIsNotNone(match, line)
+            shape.append(match.group(1))
+            places.append(tuple(int(match.group(i)) for i in range(3, 7)))
+        return shape, places
+
+    def press(self, name):
+        # Spelt in \uXXXX escapes: the command line goes through the ANSI code page.
+        code, lines = self.run("press", WINDOW_CLASS, name.encode("ascii", "backslashreplace").decode())
+        self.test.assertEqual((0, ["pressed"]), (code, lines), "%s pressed through MSAA" % name)
+
+    def listen(self):
+        """Starts counting value changes; returns once the hook is in place."""
+        ready = "C:\\qv-winevents-ready"
+        path = prefix.unix_path(ready)
+        if os.path.exists(path):
+            os.remove(path)
+        self.listener = prefix.start(self.listener_exe, WINDOW_CLASS, ready, "120", capture=True)
+        self.test.addCleanup(self.stop)
+        self.test.assertIsNotNone(qvstage.wait_for(lambda: os.path.exists(path), 30), "the listener is ready")
+
+    def stop(self):
+        if self.listener.poll() is None:
+            self.listener.kill()
+        self.listener.communicate()
+
+    def value_changes(self):
+        """How many value changes the listener heard once the window went."""
+        out, _ = self.listener.communicate(timeout=60)
+        lines = [l for l in out.decode("utf-8", "replace").split() if l]
+        self.test.assertEqual(0, self.listener.returncode, "the listener saw the window come and go: %s" % lines)
+        self.test.assertIn("valuechanges", lines)
+        return int(lines[lines.index("valuechanges") + 1])
 
 
 def setUpModule():
@@ -408,6 +485,45 @@ class UninstallerEndToEnd(unittest.TestCase):
         self.assertIsNotNone(qvstage.wait_for(run.box.has_focus, 5))
         run.confirm()
         run.wait_copy_deleted(run.wait_ended())
+
+    # ---- read by a screen reader in another process while the uninstall runs; without the
+    # location the bar halts at 55% for good, so the window waits for the reader
+
+    def read_halted_window(self, lc_all=None):
+        _, run = self.start_until_confirmation(lc_all=lc_all, uninstall_string=False)
+        reader = ScreenReader(self)
+        reader.listen()
+        before, _ = reader.tree()
+        run.confirm()
+        halted = qvstage.wait_for(lambda: bar_width(run.main.screenshot()) == FIRST_GATE_WIDTH, 15)
+        self.assertIsNotNone(halted, "the bar halts at the first gate")
+        after, places = reader.tree()
+        return run, reader, before, after, places
+
+    def test_screen_reader_follows_the_bar_and_presses_close(self):
+        run, reader, before, after, places = self.read_halted_window()
+        # While the confirmation is asked the bar is at 0%; at the gate at 55%.
+        self.assertEqual(screen_reader_tree(TITLE_EN, "Close", "Press", "Uninstall progress", "Uninstalling", "0%"),
+                         before)
+        self.assertEqual(screen_reader_tree(TITLE_EN, "Close", "Press", "Uninstall progress", "Uninstalling", "55%"),
+                         after)
+        left, top, width, height = run.main.geometry()
+        self.assertEqual((left, top, width, height), places[0], "the client area is the whole window, on the screen")
+        self.assertEqual((left + CLOSE_BOX[0], top + CLOSE_BOX[1]) + CLOSE_BOX[2:], places[2], "the close button")
+        # The close button, pressed by the screen reader, ends the program as a click does.
+        reader.press("Close")
+        ended = run.wait_ended(timeout=15)
+        run.wait_copy_deleted(ended)
+        self.assertEqual(55, reader.value_changes(), "one value change per percentage step, 1% to 55%")
+
+    def test_screen_reader_hears_chinese_when_the_interface_is_chinese(self):
+        run, reader, _, after, _ = self.read_halted_window(lc_all="zh_CN.UTF-8")
+        self.assertEqual(screen_reader_tree("Quorvex VPN \u5378\u8f7d\u7a0b\u5e8f", "\u5173\u95ed", "\u6309\u4e0b",
+                                            "\u5378\u8f7d\u8fdb\u5ea6", "\u6b63\u5728\u5378\u8f7d", "55%"),
+                         after)
+        reader.press("\u5173\u95ed")
+        run.wait_copy_deleted(run.wait_ended(timeout=15))
+        self.assertEqual(55, reader.value_changes())
 
     # ---- as an attacker would try: programs and libraries planted where the elevated
     # uninstaller used to pick them up

@@ -33,7 +33,7 @@ void ForEachAttribute(CXmlNode& node, F f) {
 // Apart from the build loop, so that the buffer does not sit in every level's stack frame.
 __attribute__((noinline)) bool IsCover(CXmlNode& node) {
   wchar_t value[256] = {};
-  return node.GetAttributeValue(L"cover", value, 255) && IsTrue(value);
+  return node.GetAttributeValue(L"cover", value, sizeof(value) / sizeof(value[0])) && IsTrue(value);
 }
 
 bool IsResourceElement(const wchar_t* name) {
@@ -251,11 +251,11 @@ void CLayoutBuilder::BuildInclude(CXmlNode& element, CControlUI* parent, CPaintH
   }
   wchar_t value[500] = {};
   int count = 1;
-  if (element.GetAttributeValue(L"count", value, 499)) {
+  if (element.GetAttributeValue(L"count", value, sizeof(value) / sizeof(value[0]))) {
     count = ParseDecimal(value);
   }
   wchar_t source[500] = {};
-  if (!element.GetAttributeValue(L"source", source, 499)) {
+  if (!element.GetAttributeValue(L"source", source, sizeof(source) / sizeof(source[0]))) {
     return;
   }
   CLayoutBuilder nested;

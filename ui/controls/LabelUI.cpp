@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <wchar.h>
 
+#include <cmath>
+
 #include "ui/controls/EffectText.h"
 #include "ui/core/AttributeValues.h"
 #include "ui/core/PaintHost.h"
@@ -131,7 +133,7 @@ void CLabelUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
   } else if (wcscmp(name, L"rhaa") == 0) {
     SetTextRenderingHint(ParseDecimal(value));
   } else if (wcscmp(name, L"luminousfuzzy") == 0) {
-    SetLuminousFuzzy(static_cast<float>(wcstod(value, nullptr)));
+    SetLuminousFuzzy(ParseFloat(value));
   } else if (wcscmp(name, L"gradientangle") == 0) {
     SetGradientAngle(ParseDecimal(value));
   } else if (wcscmp(name, L"enabledstroke") == 0) {
@@ -236,8 +238,9 @@ void CLabelUI::SetTextRenderingHint(int hint) {
 }
 
 void CLabelUI::SetLuminousFuzzy(float fuzzy) {
-  // Guards the glow's division.
-  if (fuzzy < 0.0001f) {
+  // Guards the glow's division and its sizes in whole pixels: not a number and infinities are
+  // ignored as well.
+  if (!(fuzzy >= 0.0001f) || std::isinf(fuzzy)) {
     return;
   }
   luminousFuzzy = fuzzy;

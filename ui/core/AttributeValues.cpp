@@ -1,7 +1,10 @@
 #include "ui/core/AttributeValues.h"
 
+#include <float.h>
 #include <stdlib.h>
 #include <wchar.h>
+
+#include <limits>
 
 namespace SkinUI {
 
@@ -23,6 +26,14 @@ unsigned int ParseLeadingDigits(const wchar_t* value) {
     number = number * 10 + static_cast<unsigned int>(*p - L'0');
   }
   return number;
+}
+
+float ParseFloat(const wchar_t* value) {
+  const double number = wcstod(value, nullptr);
+  if (!(number >= -FLT_MAX && number <= FLT_MAX)) {
+    return std::numeric_limits<float>::quiet_NaN();
+  }
+  return static_cast<float>(number);
 }
 
 DWORD ParseColor(const wchar_t* p) {

@@ -22,6 +22,11 @@ int ParseDecimal(const wchar_t* value);
 // Decimal digits at the very start only (no blanks, no sign); no digit gives 0.
 unsigned int ParseLeadingDigits(const wchar_t* value);
 
+// A decimal real number as the C library reads it (wcstod: leading blanks, a sign, an exponent);
+// no number gives 0. A value that no float holds (beyond its range, an infinity, not a number)
+// reads as not a number, which every setter of a real-valued attribute refuses.
+float ParseFloat(const wchar_t* value);
+
 // One optional leading "#", then hexadecimal digits with an optional "0x"; anything else ends
 // the number (no sign, no blanks), so a value that does not start with a digit is 0, no colour.
 DWORD ParseColor(const wchar_t* value);

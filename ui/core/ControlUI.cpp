@@ -3,6 +3,9 @@
 #include <stdlib.h>
 #include <wchar.h>
 
+#include "ui/core/AccessibleProps.h"
+#include "ui/core/AccessibleRoles.h"
+#include "ui/core/AccessibleServer.h"
 #include "ui/core/AttributeValues.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"
@@ -10,6 +13,10 @@
 namespace SkinUI {
 
 namespace {
+
+// No anchor lies more than a thousand parent sizes away; beyond that, parent sizes of millions
+// of pixels would give anchor points no coordinate can hold.
+const double kMaxAnchorFraction = 1000.0;
 
 // "bkcolor" tolerates leading blanks and control characters before the "#".
 DWORD ParseBackgroundColor(const wchar_t* value) {
@@ -64,6 +71,7 @@ CControlUI::CControlUI()
       borderStyle(0),
       toolTipWidth(300),
       customAttributes(CUIStringMap::kDefaultBuckets),
+      accessible(nullptr),
       autoCalcWidth(false),
       autoCalcHeight(false) {}
 
@@ -85,6 +93,13 @@ CControlUI::~CControlUI() {
   }
   if (host != nullptr) {
     host->ForgetControl(this);
+  }
+  if (accessible != nullptr) {
+    // The server that numbered it may be another host's: the number dies with the control.
+    if (accessible->owner != nullptr) {
+      accessible->owner->Forget(this);
+    }
+    delete accessible;
   }
 }
 
@@ -147,6 +162,9 @@ void CControlUI::SetText(const wchar_t* newText) {
   }
   text = newText;
   Invalidate();
+  if (accessible == nullptr || accessible->name.IsEmpty()) {
+    RaiseAccessibleEvent(EVENT_OBJECT_NAMECHANGE);
+  }
 }
 
 CUIRect CControlUI::ItemRect() const {
@@ -206,6 +224,14 @@ UIFloatAnchors CControlUI::FloatAnchors() const {
 }
 
 void CControlUI::SetFloatAnchors(double left, double top, double right, double bottom) {
+  // Fractions of the parent's size. Not a number, an infinity or a fraction so large that its
+  // anchor point would leave the coordinate range: the whole set is ignored.
+  const double fractions[] = {left, top, right, bottom};
+  for (double fraction : fractions) {
+    if (!(fraction >= -kMaxAnchorFraction && fraction <= kMaxAnchorFraction)) {
+      return;
+    }
+  }
   floatAnchors = UIFloatAnchors{left, top, right, bottom};
   RequestParentLayout();
 }
@@ -342,7 +368,10 @@ bool CControlUI::IsEnabled() const {
 }
 
 void CControlUI::SetEnabled(bool enable) {
-  ChangeAndInvalidate(enabled, enable);
+  if (enabled != enable) {
+    ChangeAndInvalidate(enabled, enable);
+    RaiseAccessibleEvent(EVENT_OBJECT_STATECHANGE);
+  }
 }
 
 bool CControlUI::IsMouseEnabled() const {
@@ -477,6 +506,14 @@ void CControlUI::SetAttribute(const wchar_t* attr, const wchar_t* value) {
     SetContextMenuUsed(IsTrue(value));
   } else if (wcscmp(attr, L"virtualwnd") == 0) {
     SetVirtualWindow(value);
+  } else if (wcscmp(attr, L"accname") == 0) {
+    SetAccessibleName(value);
+  } else if (wcscmp(attr, L"accrole") == 0) {
+    SetAccessibleRole(ParseAccessibleRole(value));
+  } else if (wcscmp(attr, L"accvalue") == 0) {
+    SetAccessibleValue(value);
+  } else if (wcscmp(attr, L"accaction") == 0) {
+    SetAccessibleAction(value);
   } else if (_wcsicmp(attr, L"autocalwidth") == 0) {
     SetAutoCalcWidth(IsTrueNoCase(value));
   } else if (_wcsicmp(attr, L"autocalheight") == 0) {

@@ -18,6 +18,7 @@
 namespace SkinUI {
 
 class CPaintHost;
+struct AccessibleProps;
 
 // Relative anchors of a floating control: fractions of the parent's width (left, right) and
 // height (top, bottom).
@@ -185,6 +186,26 @@ public:
   // Hue shift in degrees around 180, saturation and lightness in percent (100 = unchanged).
   static DWORD AdjustColorHsl(DWORD color, int hue, int saturation, int lightness);
 
+  // ---- Accessibility (ControlUIAccessible.cpp; served to clients by the host's CAccessibleServer) ----
+  // The layout attributes "accname", "accrole" (AccessibleRoles.h), "accvalue" and "accaction"
+  // set these. An empty name leaves it to the text (then the tooltip), role 0 to the class, an
+  // empty action to the role. A change raises its WinEvent through the host.
+
+  const wchar_t* AccessibleName() const;
+  void SetAccessibleName(const wchar_t* text);
+  int AccessibleRole() const;
+  void SetAccessibleRole(int role);
+  const wchar_t* AccessibleValue() const;
+  void SetAccessibleValue(const wchar_t* text);
+  const wchar_t* AccessibleAction() const;
+  void SetAccessibleAction(const wchar_t* text);
+  // The record behind them: null until something is set or a client asks for the control.
+  const AccessibleProps* AccessibleRecord() const { return accessible; }
+  // The record, made when missing.
+  AccessibleProps& Accessible();
+  // Raises WinEvent `event` (EVENT_OBJECT_*) for this control through its host, if any.
+  void RaiseAccessibleEvent(DWORD event);
+
   // ---- Custom attributes (values are heap copies owned by the control) ----
 
   void AddCustomAttribute(const wchar_t* name, const wchar_t* value);
@@ -260,6 +281,7 @@ protected:
   CUIRect paintRect;
   CUIRect borderSize;
   CUIStringMap customAttributes;  // name -> CUIString*, owned
+  AccessibleProps* accessible;    // owned; null until needed
   bool autoCalcWidth;
   bool autoCalcHeight;
 };

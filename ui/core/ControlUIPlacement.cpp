@@ -148,6 +148,7 @@ void CControlUI::SetVisible(bool show) {
   }
   if (IsVisible() != wasVisible) {
     RequestParentLayout();
+    RaiseAccessibleEvent(wasVisible ? EVENT_OBJECT_HIDE : EVENT_OBJECT_SHOW);
   }
   if (cover != nullptr) {
     cover->SetInheritedVisible(IsVisible());

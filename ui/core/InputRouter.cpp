@@ -598,6 +598,7 @@ void CInputRouter::FocusControl(CControlUI* control, bool focusWindow) {
     UIEvent event = MakeUIEvent(UIEventKind::SetFocus, control);
     control->HandleEvent(event);
     if (watch.Get() != nullptr) {
+      m_host.RaiseAccessibleEvent(EVENT_OBJECT_FOCUS, watch.Get());
       m_host.Notify(watch.Get(), L"setfocus");
     }
   }

@@ -43,6 +43,8 @@ public:
   POINT MousePosition() const { return m_mousePosition; }
   void SetMousePosition(POINT point) { m_mousePosition = point; }
   CControlUI* Focused() const { return m_focused; }
+  CControlUI* Hovered() const { return m_hover; }
+  CControlUI* Pressed() const { return m_pressed; }
   bool IsCaptured() const { return m_captured; }
   void Capture();
   void Release();

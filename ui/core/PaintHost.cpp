@@ -105,7 +105,7 @@ void CPaintHost::InitProcessState() {
   shared.defaultFont.strikeout = logFont.lfStrikeOut == 1;
 }
 
-CPaintHost::CPaintHost() : m_input(*this), m_queue(*this) {
+CPaintHost::CPaintHost() : m_input(*this), m_queue(*this), m_access(*this) {
   InitProcessState();
   const HostResources& shared = SharedResources();
   m_resources.disabledColor = shared.disabledColor;

@@ -7,6 +7,7 @@
 
 #include <stddef.h>
 
+#include "ui/core/AccessibleServer.h"
 #include "ui/core/HostResources.h"
 #include "ui/core/ImageAttributeText.h"
 #include "ui/core/InputRouter.h"
@@ -35,6 +36,7 @@ struct ImageData;
 //   CInputRouter   hover, pressed control, capture, focus, keyboard, tooltip  (InputRouter.h)
 //   CPaintSurface  back buffers and their size, the layered update, the shadow (PaintSurface.h)
 //   CNotifyQueue   notifications (now or queued), deferred deletion, timers    (NotifyQueue.h)
+//   CAccessibleServer  the window and tree for screen readers (AccessibleServer.h)
 //
 // and, shared by every host, the process-wide CResourceSettings (ResourceSettings.h). The
 // sections below name the file of each group of operations.
@@ -109,6 +111,8 @@ public:
   void ReleaseMouse() { m_input.Release(); }
   bool IsMouseCaptured() const { return m_input.IsCaptured(); }
   CControlUI* FocusedControl() const { return m_input.Focused(); }
+  CControlUI* HoveredControl() const { return m_input.Hovered(); }
+  CControlUI* PressedControl() const { return m_input.Pressed(); }
   void FocusControl(CControlUI* control, bool focusWindow = false) { m_input.FocusControl(control, focusWindow); }
   void FocusWhenReady(CControlUI* control) { m_input.FocusWhenReady(control); }
   bool FocusNextTabStop(bool forward) { return m_input.FocusNextTabStop(forward); }
@@ -131,6 +135,11 @@ public:
   bool StopTimer(CControlUI* control, int timerId) { return m_queue.StopTimer(control, timerId); }
   void StopTimers(CControlUI* control) { m_queue.StopTimers(control); }
   void StopAllTimers() { m_queue.StopAllTimers(); }
+
+  // ======== Accessibility (CAccessibleServer) ========
+
+  // WinEvent `event` (EVENT_OBJECT_*) for `control`, null for the client area.
+  void RaiseAccessibleEvent(DWORD event, CControlUI* control) { m_access.Raise(event, control); }
 
   // ======== Message filters and control lists (PaintHostLists.cpp) ========
 
@@ -366,6 +375,7 @@ private:
   CInputRouter m_input;
   CPaintSurface m_surface;
   CNotifyQueue m_queue;
+  CAccessibleServer m_access;
 
   // ---- Tree ----
   CUIStringMap m_nameMap;  // name -> control, not owned

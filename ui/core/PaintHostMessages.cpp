@@ -60,7 +60,13 @@ bool CPaintHost::AnswerLayeredNonClient(UINT msg, WPARAM wParam, LRESULT& result
 }
 
 bool CPaintHost::HandleWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (msg == CAccessibleServer::ActionMessage()) {
+    m_access.RunAction(wParam);
+    return true;
+  }
   switch (msg) {
+    case WM_GETOBJECT:
+      return m_access.AnswerGetObject(wParam, lParam, result);
     case WM_PAINT:
       return PaintNow();
     case WM_ERASEBKGND:

@@ -170,7 +170,7 @@ bool CPaintHost::UpdateLayoutForPaint(const RECT& rootRect) {
     }
   } else if (m_surface.IsLayered() && m_surface.IsLayeredChanged() && m_root != nullptr) {
     // The mode or the opacity changed: everything is rendered again, shadow included.
-    m_surface.ClearPixels(client.right, client.bottom);
+    m_surface.ClearPixels();
     m_root->SetItemRect(rootRect, true);
     m_surface.SetShadowDirty(true);
   }

@@ -4,6 +4,8 @@
 #include <string.h>
 #include <wchar.h>
 
+#include <cmath>
+
 #include "ui/core/AttributeValues.h"
 #include "ui/core/ControlUI.h"
 #include "ui/core/PaintHost.h"
@@ -52,7 +54,7 @@ void CPaintHost::SetWindowAttribute(const wchar_t* name, const wchar_t* value) {
   } else if (_wcsicmp(name, L"shadowcolor") == 0) {
     SetShadowColor(ParseHexColor(value));
   } else if (_wcsicmp(name, L"shadowfocusscales") == 0) {
-    SetShadowFocusScale(static_cast<float>(wcstod(value, nullptr)));
+    SetShadowFocusScale(ParseFloat(value));
   } else if (_wcsicmp(name, L"disabledfontcolor") == 0) {
     SetDefaultDisabledColor(ParseHexColor(value), false);
   } else if (_wcsicmp(name, L"defaultfontcolor") == 0) {
@@ -145,6 +147,10 @@ void CPaintHost::SetShadowColor(DWORD color) {
 }
 
 void CPaintHost::SetShadowFocusScale(float scale) {
+  // The gradient's focus needs a number.
+  if (!std::isfinite(scale)) {
+    return;
+  }
   if (m_surface.SetShadowFocusScale(scale)) {
     Invalidate();
   }

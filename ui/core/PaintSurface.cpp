@@ -184,7 +184,14 @@ bool CPaintSurface::TakeDirty(const RECT& client, RECT* paintRect) {
 
 // ---- Frames ----
 
+void CPaintSurface::ReleaseIfOtherSize(int width, int height) {
+  if (m_bufferDC != nullptr && (m_bufferSize.cx != width || m_bufferSize.cy != height)) {
+    ReleaseBuffers();
+  }
+}
+
 void CPaintSurface::PrepareOpaque(int width, int height) {
+  ReleaseIfOtherSize(width, height);
   if (m_bufferDC == nullptr) {
     m_bufferDC = CreateCompatibleDC(m_paintDC);
     m_bufferBitmap = CreateCompatibleBitmap(m_paintDC, width, height);
@@ -193,10 +200,12 @@ void CPaintSurface::PrepareOpaque(int width, int height) {
 }
 
 bool CPaintSurface::PrepareLayered(int width, int height) {
+  ReleaseIfOtherSize(width, height);
   if (m_bufferDC == nullptr) {
     m_bufferDC = CreateCompatibleDC(m_paintDC);
     m_bufferBitmap = CreateDib32(m_paintDC, width, height, &m_bufferPixels);
     m_bufferSize = SIZE{width, height};
+    m_shadowDirty = true;
   }
   return m_bufferDC != nullptr && m_bufferBitmap != nullptr && m_bufferPixels != nullptr;
 }
@@ -306,9 +315,9 @@ void CPaintSurface::PresentLayered(const RECT& paintRect, int width, int height)
   EndFrame();
 }
 
-void CPaintSurface::ClearPixels(int width, int height) {
+void CPaintSurface::ClearPixels() {
   if (m_bufferPixels != nullptr) {
-    ZeroMemory(m_bufferPixels, static_cast<size_t>(width) * height * sizeof(DWORD));
+    ZeroMemory(m_bufferPixels, static_cast<size_t>(m_bufferSize.cx) * m_bufferSize.cy * sizeof(DWORD));
   }
   m_wholeUpdateDue = true;
 }
@@ -337,10 +346,8 @@ void CPaintSurface::DrawShadowRing(int width, int height) {
   const int d = 2 * r;
   // The gradient blends onto what is there: an older ring is cleared first.
   if (m_bufferPixels != nullptr) {
-    RECT client;
-    GetClientRect(m_window, &client);
-    const int cw = client.right;
-    const int ch = client.bottom;
+    const int cw = m_bufferSize.cx;
+    const int ch = m_bufferSize.cy;
     const RECT bands[] = {{0, 0, cw, r}, {0, ch - r, cw, ch}, {0, r, r, ch - r}, {cw - r, r, cw, ch - r}};
     DWORD* pixels = m_bufferPixels;
     for (const RECT& band : bands) ForEachPixel(band, cw, ch, [pixels](size_t i, int, int) { pixels[i] = 0; });

@@ -73,7 +73,9 @@ public:
 
   // ---- Frames ----
 
-  // The back buffer of a width x height client area, made when missing.
+  // The back buffer of a width x height client area, made when missing or of another size (the
+  // pixel steps of the frame index it with that size). A new layered buffer is transparent, so
+  // the shadow ring is drawn again.
   void PrepareOpaque(int width, int height);
   // False when the layered buffer has no pixel memory: nothing can be composed.
   bool PrepareLayered(int width, int height);
@@ -93,14 +95,14 @@ public:
   // rectangle); the whole window after a new buffer, a new mode or opacity, a cleared buffer, a
   // redrawn shadow, a move or a resize, while hidden or just shown, and after a failed update.
   void PresentLayered(const RECT& paintRect, int width, int height);
-  // Clears the whole back buffer of a width x height client area (layered, when redrawn).
-  void ClearPixels(int width, int height);
+  // Clears the whole back buffer, at the size it was made (layered, when redrawn).
+  void ClearPixels();
   // A frame was completed.
   void FrameDone() { m_layeredChanged = false; }
   // The back buffer's pixels while it is a DIB section (layered), bottom-up; else null.
   DWORD* Pixels() const { return m_bufferPixels; }
   // The size the back buffer was made at; 0 x 0 while there is none. It stays until the
-  // buffers are released (a new window, a full layout), whatever the client size does since.
+  // buffers are released (a new window, a full layout) or a frame of another size is prepared.
   SIZE BufferSize() const { return m_bufferSize; }
 
 private:
@@ -114,6 +116,7 @@ private:
     m_shadowDirty = true;
     return true;
   }
+  void ReleaseIfOtherSize(int width, int height);
   void EndFrame();
   void FixAlpha(const RECT& paintRect, int width, int height);
   void DrawShadowRing(int width, int height);

@@ -20,7 +20,13 @@ int RoundUpTo16(int n) {
 
 }  // namespace
 
-CWindowWnd::CWindowWnd() : m_hwnd(nullptr), m_prevProc(DefWindowProcW), m_subclassed(false), m_modalResult(0) {}
+CWindowWnd::CWindowWnd()
+    : m_hwnd(nullptr),
+      m_prevProc(DefWindowProcW),
+      m_subclassed(false),
+      m_modalResult(0),
+      m_bigIcon(nullptr),
+      m_smallIcon(nullptr) {}
 
 const wchar_t* CWindowWnd::BaseClassName() const {
   return nullptr;
@@ -110,8 +116,7 @@ LRESULT CALLBACK CWindowWnd::StaticWindowProc(HWND window, UINT msg, WPARAM wPar
       if (object->m_subclassed) {
         object->DetachSubclass();
       }
-      object->m_hwnd = nullptr;
-      object->OnDestroyed(window);
+      object->WindowGone(window);
       return result;
     }
   }
@@ -139,8 +144,7 @@ LRESULT CALLBACK CWindowWnd::StaticSubclassProc(HWND window, UINT msg, WPARAM wP
       }
       // Removed rather than set to null, so that no property outlives the window.
       RemovePropW(window, kObjectProperty);
-      object->m_hwnd = nullptr;
-      object->OnDestroyed(window);
+      object->WindowGone(window);
       return result;
     }
   }
@@ -264,13 +268,28 @@ void CWindowWnd::CenterOnOwner() {
 
 void CWindowWnd::SetWindowIcon(UINT iconId) {
   HINSTANCE instance = CResourceSettings::Process().ModuleInstance();
-  HANDLE big = LoadImageW(instance, MAKEINTRESOURCEW(iconId), IMAGE_ICON, RoundUpTo16(GetSystemMetrics(SM_CXICON)),
-                          RoundUpTo16(GetSystemMetrics(SM_CYICON)), LR_DEFAULTCOLOR);
+  HICON big = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(iconId), IMAGE_ICON,
+                                            RoundUpTo16(GetSystemMetrics(SM_CXICON)),
+                                            RoundUpTo16(GetSystemMetrics(SM_CYICON)), LR_DEFAULTCOLOR));
   SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-  HANDLE smallIcon = LoadImageW(instance, MAKEINTRESOURCEW(iconId), IMAGE_ICON,
-                            RoundUpTo16(GetSystemMetrics(SM_CXSMICON)), RoundUpTo16(GetSystemMetrics(SM_CYSMICON)),
-                            LR_DEFAULTCOLOR);
+  HICON smallIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(iconId), IMAGE_ICON,
+                                                  RoundUpTo16(GetSystemMetrics(SM_CXSMICON)),
+                                                  RoundUpTo16(GetSystemMetrics(SM_CYSMICON)), LR_DEFAULTCOLOR));
   SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
+  // The window holds the new ones now.
+  if (m_bigIcon != nullptr) DestroyIcon(m_bigIcon);
+  if (m_smallIcon != nullptr) DestroyIcon(m_smallIcon);
+  m_bigIcon = big;
+  m_smallIcon = smallIcon;
+}
+
+void CWindowWnd::WindowGone(HWND window) {
+  m_hwnd = nullptr;
+  if (m_bigIcon != nullptr) DestroyIcon(m_bigIcon);
+  if (m_smallIcon != nullptr) DestroyIcon(m_smallIcon);
+  m_bigIcon = nullptr;
+  m_smallIcon = nullptr;
+  OnDestroyed(window);
 }
 
 LRESULT CWindowWnd::Send(UINT msg, WPARAM wParam, LPARAM lParam) {

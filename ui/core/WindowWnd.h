@@ -43,6 +43,9 @@ public:
   UINT RunModal(bool show, bool takeFocus);
   void PostClose(UINT result = IDOK);
   void CenterOnOwner();
+  // Loads the icon resource at the big and the small icon size and gives both to the window.
+  // The icons are the object's: those they replace, and the last ones once the window is gone,
+  // are destroyed.
   void SetWindowIcon(UINT iconId);
   LRESULT Send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
   bool Post(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -57,11 +60,15 @@ protected:
 
 private:
   UINT RunModalLoop(int showCommand);
+  // After the window is gone: the object's icons go too.
+  void WindowGone(HWND window);
 
   HWND m_hwnd;
   WNDPROC m_prevProc;
   bool m_subclassed;
   UINT m_modalResult;
+  HICON m_bigIcon;    // loaded by SetWindowIcon; destroyed by the object
+  HICON m_smallIcon;
 };
 
 }  // namespace SkinUI

@@ -229,13 +229,13 @@ bool CXmlDocument::Fail(const wchar_t* message, const wchar_t* location) {
 
 void CXmlDocument::GetLastErrorMessage(wchar_t* buffer, int max) const {
   if (buffer != nullptr && max > 0) {
-    wcsncpy(buffer, m_errorMessage, max);
+    lstrcpynW(buffer, m_errorMessage, max);
   }
 }
 
 void CXmlDocument::GetLastErrorLocation(wchar_t* buffer, int max) const {
   if (buffer != nullptr && max > 0) {
-    wcsncpy(buffer, m_errorLocation, max);
+    lstrcpynW(buffer, m_errorLocation, max);
   }
 }
 

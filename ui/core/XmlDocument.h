@@ -42,7 +42,8 @@ public:
   const wchar_t* GetAttributeName(int index);
   const wchar_t* GetAttributeValue(int index);
   const wchar_t* GetAttributeValue(const wchar_t* name);
-  // Copy at most `max` characters of the value (no terminator when it is that long or longer).
+  // Copy the value with its terminator into a buffer of `max` characters. False when the
+  // attribute is missing or the value does not fit (the buffer then holds the empty text).
   bool GetAttributeValue(int index, wchar_t* buffer, int max);
   bool GetAttributeValue(const wchar_t* name, wchar_t* buffer, int max);
 
@@ -85,7 +86,7 @@ public:
   void Release();
   bool IsValid() const { return m_elements != nullptr; }
   void SetPreserveWhitespace(bool preserve = true) { m_preserveWhitespace = preserve; }
-  // Copy at most `max` characters (no terminator when the text is that long or longer).
+  // Copy the text into a buffer of `max` characters, cut to max - 1 and always terminated.
   void GetLastErrorMessage(wchar_t* buffer, int max) const;
   void GetLastErrorLocation(wchar_t* buffer, int max) const;
   CXmlNode GetRoot();

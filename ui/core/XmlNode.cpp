@@ -15,6 +15,18 @@ const wchar_t* SkipBlanks(const wchar_t* p) {
   return p;
 }
 
+// A value goes whole into a buffer of `max` (at least 1) characters, terminated, or not at all:
+// a value cut short would be acted on as another value. False leaves the empty text.
+bool CopyWhole(const wchar_t* value, wchar_t* buffer, int max) {
+  const size_t length = wcslen(value);
+  if (length >= static_cast<size_t>(max)) {
+    buffer[0] = L'\0';
+    return false;
+  }
+  wmemcpy(buffer, value, length + 1);
+  return true;
+}
+
 }  // namespace
 
 CXmlNode::CXmlNode() : m_element(0), m_attributeCount(0), m_document(nullptr) {}
@@ -167,8 +179,7 @@ bool CXmlNode::GetAttributeValue(int index, wchar_t* buffer, int max) {
   if (m_document == nullptr || index < 0 || index >= GetAttributeCount() || buffer == nullptr || max <= 0) {
     return false;
   }
-  wcsncpy(buffer, m_document->m_text + m_attributes[index].value, max);
-  return true;
+  return CopyWhole(m_document->m_text + m_attributes[index].value, buffer, max);
 }
 
 bool CXmlNode::GetAttributeValue(const wchar_t* name, wchar_t* buffer, int max) {
@@ -176,8 +187,7 @@ bool CXmlNode::GetAttributeValue(const wchar_t* name, wchar_t* buffer, int max) 
   if (index < 0 || buffer == nullptr || max <= 0) {
     return false;
   }
-  wcsncpy(buffer, m_document->m_text + m_attributes[index].value, max);
-  return true;
+  return CopyWhole(m_document->m_text + m_attributes[index].value, buffer, max);
 }
 
 }  // namespace SkinUI

@@ -37,7 +37,7 @@ TEST_F(BuilderBadInput, MalformedDocumentsGiveNullAndAnError) {
     CLayoutBuilder builder;
     EXPECT_EQ(nullptr, builder.Create(xml, nullptr, &factory, nullptr, nullptr)) << testing::PrintToString(std::wstring(xml));
     wchar_t message[100] = {};
-    builder.GetLastErrorMessage(message, 99);
+    builder.GetLastErrorMessage(message, 100);
     EXPECT_NE(L'\0', message[0]) << testing::PrintToString(std::wstring(xml));
   }
   CLayoutBuilder empty;

@@ -248,8 +248,7 @@ TEST_F(ButtonInput, CrossFadeStepsTheAlphaAndStopsItself) {
 
   // Through the real timer: entering runs the fade to the end and the timer stops.
   window.Send(WM_MOUSEMOVE, 50, 30);
-  Pump(800);
-  EXPECT_EQ(0, button->FadeAlpha());
+  EXPECT_TRUE(PumpUntil([&] { return button->FadeAlpha() == 0; }));
   EXPECT_PRED2(Near, kHot, PaintedColor());
   EXPECT_FALSE(window.host.StopTimer(button, CButtonUI::kFadeTimerId));
 

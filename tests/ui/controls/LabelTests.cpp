@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,33 @@ TEST(LabelAttributes, ColoursPaddingEffectsAndDefaults) {
   EXPECT_FLOAT_EQ(1.5f, label->LuminousFuzzy());
   EXPECT_FALSE(label->IsAutoCalcWidth());
   label->DeleteSelf();
+}
+
+// The glow divides by the factor and sizes bitmaps with the quotient: only finite factors from
+// 0.0001 up are taken; every other value leaves the factor as it was (3).
+TEST(LabelAttributes, LuminousFuzzyTakesOnlyUsableFactors) {
+  struct TextCase {
+    const wchar_t* value;
+    float expected;
+  } texts[] = {
+      {L"1.5", 1.5f},  {L"0.0001", 0.0001f}, {L"1e30", 1e30f}, {L"0", 3.0f},      {L"-2", 3.0f},
+      {L"abc", 3.0f},  {L"1e39", 3.0f},      {L"1e400", 3.0f}, {L"-1e400", 3.0f}, {L"nan", 3.0f},
+      {L"inf", 3.0f},
+  };
+  for (const TextCase& c : texts) {
+    CLabelUI* label = Make<CLabelUI>();
+    label->SetAttribute(L"luminousfuzzy", c.value);
+    EXPECT_FLOAT_EQ(c.expected, label->LuminousFuzzy()) << testing::PrintToString(std::wstring(c.value));
+    label->DeleteSelf();
+  }
+  const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(), 0.00009f};
+  for (float value : values) {
+    CLabelUI* label = Make<CLabelUI>();
+    label->SetLuminousFuzzy(value);
+    EXPECT_FLOAT_EQ(3.0f, label->LuminousFuzzy()) << value;
+    label->DeleteSelf();
+  }
 }
 
 TEST(LabelAttributes, ShadowOffsetFollowsTheAngleBeforePlacement) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "tests/ui/support/ControlTestSupport.h"
@@ -158,6 +159,42 @@ TEST(ControlAttributes, DefaultsMatchAFreshControl) {
   EXPECT_TRUE(SameText(L"Control", control.ControlClass()));
   EXPECT_EQ(&control, control.FindInterface(L"Control"));
   EXPECT_EQ(nullptr, control.FindInterface(L"IContainer"));
+}
+
+// Anchor fractions are multiplied by the parent's size and truncated to coordinates: a set with
+// a fraction that is not a number, infinite or too large for that is ignored whole.
+TEST(ControlAttributes, FloatAnchorsAreModerateNumbersOrIgnored) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double l, t, r, b;
+    bool taken;
+  } cases[] = {
+      {0.5, 0.25, 1, 0.75, true}, {-1000, 1000, 0, 0, true}, {nan, 0, 0, 0, false},     {0, inf, 0, 0, false},
+      {0, 0, -inf, 0, false},     {0, 0, 0, 1000.5, false},  {0, 1e300, 0, 0, false},
+  };
+  const UIFloatAnchors before = {0.1, 0.2, 0.3, 0.4};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.l << "," << c.t << "," << c.r << "," << c.b);
+    CControlUI control;
+    control.SetFloatAnchors(before.left, before.top, before.right, before.bottom);
+    control.SetFloatAnchors(c.l, c.t, c.r, c.b);
+    const UIFloatAnchors expected = c.taken ? UIFloatAnchors{c.l, c.t, c.r, c.b} : before;
+    const UIFloatAnchors a = control.FloatAnchors();
+    EXPECT_DOUBLE_EQ(expected.left, a.left);
+    EXPECT_DOUBLE_EQ(expected.top, a.top);
+    EXPECT_DOUBLE_EQ(expected.right, a.right);
+    EXPECT_DOUBLE_EQ(expected.bottom, a.bottom);
+  }
+  // The attribute: the control floats, its anchors stay.
+  for (const wchar_t* value : {L"0.5,1e400,1,0.75", L"0.5,0,nan,0", L"0,0,0,5e3"}) {
+    CControlUI control;
+    control.SetFloatAnchors(before.left, before.top, before.right, before.bottom);
+    control.SetAttribute(L"float", value);
+    EXPECT_TRUE(control.IsFloat());
+    EXPECT_DOUBLE_EQ(before.top, control.FloatAnchors().top) << testing::PrintToString(std::wstring(value));
+    EXPECT_DOUBLE_EQ(before.right, control.FloatAnchors().right) << testing::PrintToString(std::wstring(value));
+  }
 }
 
 TEST(ControlAttributes, MaxBelowMinReportsMin) {

@@ -3,9 +3,12 @@
 #include <stddef.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
+#include "tests/ui/support/HostWindow.h"
 #include "ui/core/ControlUI.h"
+#include "ui/core/PaintHost.h"
 #include "ui/core/UIEvents.h"
 #include "ui/core/UIListeners.h"
 
@@ -55,16 +58,38 @@ TEST(ControlInterface, RecordsKeepTheirFieldOrderAndStartEmpty) {
   EXPECT_EQ(2u, sizeof(UIEvent().keyChar));
   EXPECT_EQ(2u, sizeof(UIEvent().keyState));
 
-  UIEvent event = {};
-  event.kind = UIEventKind::KeyDown;
-  event.keyChar = L'A';
-  event.keyState = UIKeyState::Shift;
-  UIEvent expected;
-  memset(&expected, 0, sizeof(expected));
-  expected.kind = 3;
-  expected.keyChar = L'A';
-  expected.keyState = 0x04;
-  EXPECT_EQ(0, memcmp(&expected, &event, sizeof(event)));
+  // A value-initialised record is empty field by field (padding has no value to compare).
+  const UIEvent empty = {};
+  EXPECT_EQ(0, empty.kind);
+  EXPECT_EQ(nullptr, empty.sender);
+  EXPECT_EQ(0u, empty.timestamp);
+  EXPECT_EQ(0, empty.mousePoint.x);
+  EXPECT_EQ(0, empty.mousePoint.y);
+  EXPECT_EQ(0, empty.keyChar);
+  EXPECT_EQ(0, empty.keyState);
+  EXPECT_EQ(0u, empty.wParam);
+  EXPECT_EQ(0, empty.lParam);
+
+  // The one way events are built: every field as given, stamped now.
+  CControlUI control;
+  const DWORD before = GetTickCount();
+  const UIEvent event = MakeUIEvent(UIEventKind::KeyDown, &control, POINT{7, -8}, 9, -10, UIKeyState::Shift, L'A');
+  const DWORD after = GetTickCount();
+  EXPECT_EQ(3, event.kind);
+  EXPECT_EQ(&control, event.sender);
+  EXPECT_LE(event.timestamp - before, after - before) << "stamped while it was made";
+  EXPECT_EQ(7, event.mousePoint.x);
+  EXPECT_EQ(-8, event.mousePoint.y);
+  EXPECT_EQ(L'A', event.keyChar);
+  EXPECT_EQ(0x04, event.keyState);
+  EXPECT_EQ(9u, event.wParam);
+  EXPECT_EQ(-10, event.lParam);
+  const UIEvent focus = MakeUIEvent(UIEventKind::SetFocus, nullptr);
+  EXPECT_EQ(0, focus.mousePoint.x);
+  EXPECT_EQ(0, focus.keyChar);
+  EXPECT_EQ(0, focus.keyState);
+  EXPECT_EQ(0u, focus.wParam);
+  EXPECT_EQ(0, focus.lParam);
 
   NotifyEvent notify;
   EXPECT_TRUE(notify.type.IsEmpty());
@@ -104,17 +129,32 @@ TEST(ControlInterface, KeyStateFollowsTheThreadKeyboardState) {
 
 namespace {
 
+// Records what the host hands to each listener interface.
 struct Listener : INotifyUI, IMessageFilterUI, ITranslateAccelerator {
-  void OnNotify(NotifyEvent& event) override { notified = event.type.GetData(); }
+  void OnNotify(NotifyEvent& event) override {
+    notified.push_back(event.type.GetData());
+    sender = event.sender;
+    wParam = event.wParam;
+  }
   LRESULT FilterMessage(UINT msg, WPARAM, LPARAM, bool& handled) override {
-    handled = msg == WM_USER;
+    filtered.push_back(msg);
+    handled = msg == WM_USER + 7;
     return 5;
   }
-  LRESULT Translate(const MSG* msg) override { return msg->message == WM_KEYDOWN ? 0 : 1; }
-  std::wstring notified;
+  LRESULT Translate(const MSG* msg) override {
+    translated.push_back(msg->message);
+    return msg->message == WM_KEYDOWN ? 0 : 1;
+  }
+  std::vector<std::wstring> notified;
+  CControlUI* sender = nullptr;
+  WPARAM wParam = 0;
+  std::vector<UINT> filtered;
+  std::vector<UINT> translated;
 };
 
-CControlUI* FirstControl(CControlUI* control, void*) {
+// Reports every control it is given: the search ends at the first one.
+CControlUI* FirstControl(CControlUI* control, void* data) {
+  ++*static_cast<int*>(data);
   return control;
 }
 
@@ -132,19 +172,54 @@ TEST(ControlInterface, ListenersHaveOneOperationEach) {
   EXPECT_EQ(sizeof(void*), sizeof(INotifyUI));
   EXPECT_EQ(sizeof(void*), sizeof(IMessageFilterUI));
   EXPECT_EQ(sizeof(void*), sizeof(ITranslateAccelerator));
+  EXPECT_EQ(0, Slot(&INotifyUI::OnNotify));
+  EXPECT_EQ(0, Slot(&IMessageFilterUI::FilterMessage));
+  EXPECT_EQ(0, Slot(&ITranslateAccelerator::Translate));
+}
+
+// The host reaches each listener through its one operation and acts on the answer; a removed
+// listener hears nothing more. A control search hands controls to the procedure and ends at the
+// first one it reports.
+TEST(ControlInterface, HostCallsListenersAndActsOnTheirAnswers) {
+  uitest::HostWindow window;
+  ASSERT_NE(nullptr, window.Create());
+  CPaintHost& host = window.host;
+  CControlUI* root = new CControlUI();
+  ASSERT_TRUE(host.AttachRoot(root));
   Listener listener;
-  NotifyEvent event;
-  event.type = L"windowinit";
-  static_cast<INotifyUI&>(listener).OnNotify(event);
-  EXPECT_EQ(L"windowinit", listener.notified);
-  bool handled = false;
-  EXPECT_EQ(5, static_cast<IMessageFilterUI&>(listener).FilterMessage(WM_USER, 0, 0, handled));
-  EXPECT_TRUE(handled);
-  MSG msg = {};
-  msg.message = WM_KEYDOWN;
-  EXPECT_EQ(0, static_cast<ITranslateAccelerator&>(listener).Translate(&msg));
-  FindControlProc proc = FirstControl;
-  EXPECT_EQ(nullptr, proc(nullptr, nullptr));
+
+  ASSERT_TRUE(host.AddNotifyListener(&listener));
+  host.Notify(root, L"click", 3);
+  ASSERT_EQ(std::vector<std::wstring>{L"click"}, listener.notified);
+  EXPECT_EQ(root, listener.sender);
+  EXPECT_EQ(3u, listener.wParam);
+
+  ASSERT_TRUE(host.AddMessageFilter(&listener));
+  EXPECT_EQ(5, SendMessageW(window.Handle(), WM_USER + 7, 0, 0)) << "handled: the filter's answer";
+  EXPECT_EQ(0, SendMessageW(window.Handle(), WM_USER + 8, 0, 0)) << "not handled: the window's own answer";
+  EXPECT_EQ((std::vector<UINT>{WM_USER + 7, WM_USER + 8}), listener.filtered);
+
+  ASSERT_TRUE(host.AddAcceleratorTranslator(&listener));
+  MSG key = {window.Handle(), WM_KEYDOWN, 'A', 0, 0, {0, 0}};
+  EXPECT_TRUE(host.TranslateAccelerators(&key)) << "0 means translated";
+  key.message = WM_KEYUP;
+  EXPECT_FALSE(host.TranslateAccelerators(&key));
+  EXPECT_EQ((std::vector<UINT>{WM_KEYDOWN, WM_KEYUP}), listener.translated);
+
+  EXPECT_TRUE(host.RemoveNotifyListener(&listener));
+  EXPECT_TRUE(host.RemoveMessageFilter(&listener));
+  EXPECT_TRUE(host.RemoveAcceleratorTranslator(&listener));
+  host.Notify(root, L"click");
+  SendMessageW(window.Handle(), WM_USER + 7, 0, 0);
+  key.message = WM_KEYDOWN;
+  EXPECT_FALSE(host.TranslateAccelerators(&key));
+  EXPECT_EQ(1u, listener.notified.size());
+  EXPECT_EQ(2u, listener.filtered.size());
+  EXPECT_EQ(2u, listener.translated.size());
+
+  int visits = 0;
+  EXPECT_EQ(root, root->FindControl(FirstControl, &visits, 0));
+  EXPECT_EQ(1, visits);
 }
 
 TEST(ControlInterface, VirtualOperationsKeepTheirSlotOrder) {

@@ -16,6 +16,15 @@ using SkinUI::ImageData;
 
 namespace {
 
+// User and kernel time this thread has used, in milliseconds.
+ULONGLONG ThreadCpuMs() {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+  const ULONGLONG k = (static_cast<ULONGLONG>(kernel.dwHighDateTime) << 32) | kernel.dwLowDateTime;
+  const ULONGLONG u = (static_cast<ULONGLONG>(user.dwHighDateTime) << 32) | user.dwLowDateTime;
+  return (k + u) / 10000;
+}
+
 // Pixels of test.png after loading, as 0xAARRGGBB: opaque red, red at alpha 128
 // (premultiplied to 128), transparent, opaque magenta, opaque white, (200,100,50) at alpha 64.
 const DWORD kTestPixels[6] = {0xFFFF0000, 0x80800000, 0x00000000, 0xFFFF00FF, 0xFFFFFFFF, 0x4032190C};
@@ -172,9 +181,11 @@ TEST_F(ImageLoading, BadImagesYieldNothing) {
       CRenderer::FreeImageData(image);
     }
   }
-  const DWORD start = GetTickCount();
+  // A header that declares 100,000 x 100,000 pixels is refused before work of that size: a
+  // bound on this thread's processor time, which waiting on a loaded machine does not add to.
+  const ULONGLONG before = ThreadCpuMs();
   EXPECT_EQ(nullptr, CRenderer::LoadImageData(uitest::FixturePath(L"huge_header.png").c_str()));
-  EXPECT_LT(GetTickCount() - start, 2000u);
+  EXPECT_LT(ThreadCpuMs() - before, 2000u);
   EXPECT_EQ(nullptr, CRenderer::LoadImageData(uitest::FixturePath(L"layout.xml").c_str()));
   EXPECT_EQ(nullptr, CRenderer::LoadImageData(nullptr));
   EXPECT_EQ(nullptr, CRenderer::LoadImageData(MAKEINTRESOURCEW(5)));

@@ -1,18 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "tests/ui/core/HostTestSupport.h"
+#include "tests/ui/support/PaintHostTestAccess.h"
 #include "ui/controls/VerticalLayoutUI.h"
-
-namespace SkinUI {
-
-// The back buffer's pixels, read where the layered paint left them.
-struct PaintHostTestAccess {
-  static DWORD* Pixels(CPaintHost& host) { return host.m_surface.Pixels(); }
-};
-
-}  // namespace SkinUI
 
 using namespace SkinUI;
 using namespace hosttest;
@@ -272,8 +265,7 @@ TEST_F(LayeredPaint, SwitchingOnAfterAPlainPaintRendersIntoAPixelBuffer) {
   ASSERT_NE(nullptr, window.Create(kWidth, kHeight));
   BuildTree(L"#FFFFFFFF");
   UpdateWindow(window.Handle());
-  Pump(50, [&] { return counter.inits > 0; });
-  ASSERT_EQ(1, counter.inits);
+  ASSERT_EQ(1, counter.inits) << "sent by the first paint";
   EXPECT_EQ(0, root->ItemRect().left);
   host().SetWindowAttribute(L"shadowsize", L"4");
   host().SetWindowAttribute(L"nolayeredpadding", L"4,4,4,4");
@@ -405,6 +397,109 @@ TEST_F(LayeredPaint, RedrawnRingReplacesTheOldOne) {
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < kWidth; ++x) differences += first[i++] != Pixel(x, y) ? 1 : 0;
   EXPECT_EQ(0, differences);
+}
+
+// ---- A back buffer of the size to paint ----
+
+// Where the page after an old back buffer starts: a fault there is a write (or read) past it.
+const char* g_guardStart = nullptr;
+const char* g_guardCase = "";
+
+// A first-chance handler for the paints below: the page after the buffer is not mapped, so a
+// step that indexes the old buffer with the new size faults there. Nothing can be trusted after
+// such a write: the run ends with a message instead of corrupting memory or waiting for a debugger.
+LONG CALLBACK EndOnFaultPastTheBuffer(EXCEPTION_POINTERS* info) {
+  const EXCEPTION_RECORD* record = info->ExceptionRecord;
+  if (record->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record->NumberParameters >= 2 && g_guardStart != nullptr) {
+    const char* address = reinterpret_cast<const char*>(record->ExceptionInformation[1]);
+    if (address >= g_guardStart && address < g_guardStart + 0x100000) {
+      std::fprintf(stderr, "FAILED (%s): the paint touched %p, %u bytes past the back buffer\n", g_guardCase,
+                   static_cast<const void*>(address), static_cast<unsigned>(address - g_guardStart));
+      std::fflush(stderr);
+      TerminateProcess(GetCurrentProcess(), 3);
+    }
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// True when `end` starts a page that is not committed: any access there faults.
+bool IsGuardedEnd(const char* end) {
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  MEMORY_BASIC_INFORMATION page = {};
+  return reinterpret_cast<uintptr_t>(end) % system.dwPageSize == 0 &&
+         VirtualQuery(end, &page, sizeof(page)) == sizeof(page) && page.State != MEM_COMMIT;
+}
+
+// The root hidden, a window grown: no layout releases the buffers, and the frame of the new
+// size must not be composed in the buffer of the old one. 256 pixels make rows of 1 KiB, so the
+// layered buffer of 256 x 200 ends exactly at a page boundary with nothing mapped behind it.
+TEST(GrownWindow, HiddenRootPaintsIntoABufferOfTheNewSize) {
+  struct Mode {
+    const char* name;
+    bool layered;
+    bool opacityChanged;  // the frame clears the whole buffer first
+  };
+  const Mode modes[] = {{"layered", true, false}, {"layered, opacity changed", true, true}, {"opaque", false, false}};
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.name);
+    HostWindow window;
+    ASSERT_NE(nullptr, window.Create(256, 200));
+    CPaintHost& host = window.host;
+    if (mode.layered) {
+      host.SetWindowAttribute(L"layeredimage", L"");
+      host.SetWindowAttribute(L"shadowsize", L"4");
+      host.SetWindowAttribute(L"nolayeredpadding", L"4,4,4,4");
+    }
+    CVerticalLayoutUI* root = new CVerticalLayoutUI();
+    root->SetAttribute(L"bkcolor", L"#FFFFFFFF");
+    host.AttachRoot(root);
+    auto dirty = [&host] {
+      const RECT rect = host.LayeredDirtyRect();
+      return !IsRectEmpty(&rect);
+    };
+    auto paint = [&] {
+      if (mode.layered) {
+        for (int i = 0; i < 5 && dirty(); ++i) SendMessageW(window.Handle(), WM_TIMER, CPaintHost::kLayeredTimerId, 0);
+      } else {
+        InvalidateRect(window.Handle(), nullptr, FALSE);
+        UpdateWindow(window.Handle());
+      }
+    };
+    paint();
+    ASSERT_EQ((SIZE{256, 200}), PaintHostTestAccess::BufferSize(host));
+    if (mode.layered) {
+      const char* end = reinterpret_cast<const char*>(PaintHostTestAccess::Pixels(host) + 256 * 200);
+      ASSERT_TRUE(IsGuardedEnd(end)) << "the buffer must end where nothing is mapped";
+      g_guardStart = end;
+      g_guardCase = mode.name;
+    }
+
+    root->SetVisible(false);
+    host.Invalidate();
+    paint();
+    SetWindowPos(window.Handle(), nullptr, 0, 0, 300, 260, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (mode.opacityChanged) host.SetWindowAttribute(L"layeredopacity", L"200");
+    PVOID handler = AddVectoredExceptionHandler(1, EndOnFaultPastTheBuffer);
+    paint();
+    RemoveVectoredExceptionHandler(handler);
+    g_guardStart = nullptr;
+    EXPECT_EQ((SIZE{300, 260}), PaintHostTestAccess::BufferSize(host));
+
+    // Shown again, the page fills the new size.
+    root->SetVisible(true);
+    paint();
+    EXPECT_EQ((SIZE{300, 260}), PaintHostTestAccess::BufferSize(host));
+    if (mode.layered) {
+      DWORD* pixels = PaintHostTestAccess::Pixels(host);
+      ASSERT_NE(nullptr, pixels);
+      auto at = [pixels](int x, int y) { return pixels[static_cast<size_t>(260 - 1 - y) * 300 + x]; };
+      EXPECT_EQ(kWhite, at(295, 255));
+      EXPECT_EQ(kWhite, at(4, 4));
+      EXPECT_GT(Alpha(at(150, 257)), 0) << "the ring at the new bottom edge";
+      EXPECT_EQ(0, Alpha(at(299, 259)));
+    }
+  }
 }
 
 }  // namespace

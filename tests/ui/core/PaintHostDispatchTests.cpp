@@ -53,8 +53,8 @@ protected:
     b = Place(root, new TestControl(L"b", ControlFlagTabStop), 100, 10, 150, 40);
     window.host.AddNotifyListener(&recorder);
     ASSERT_TRUE(window.host.AttachRoot(root));
-    UpdateWindow(window.Handle());
-    Pump(50);
+    PaintPending(window.Handle());
+    PumpPosted();
     Journal().clear();
   }
   void TearDown() override {
@@ -257,7 +257,7 @@ TEST_F(HostDispatch, WindowInitGoesOutOnceBeforeTheFirstPaintDraws) {
   paints = probe->paints;
   InvalidateRect(second.Handle(), nullptr, FALSE);
   UpdateWindow(second.Handle());
-  Pump(30);
+  PumpPosted();
   int inits = 0;
   for (const std::wstring& type : listener.types) inits += type == L"windowinit";
   EXPECT_EQ(1, inits);
@@ -332,7 +332,7 @@ TEST_F(HostDispatch, ControlDeletingItsOwnSubtreeFromItsClickHandler) {
   EXPECT_EQ(nullptr, window.host.ControlByName(L"killer"));
   Journal().clear();
   SendMouse(Hwnd(), WM_MOUSEMOVE, 20, 20);
-  Pump(60);
+  ASSERT_TRUE(PumpPastTimers());
   EXPECT_EQ(0, CountEvents(L"killer", UIEventKind::Timer));
   EXPECT_EQ(1, CountEvents(L"a", UIEventKind::MouseEnter));
 }
@@ -464,7 +464,7 @@ TEST_F(HostDispatch, FocusFollowsANativeChildWindowAndWhenReady) {
   window.host.FocusWhenReady(b);
   EXPECT_EQ(a, window.host.FocusedControl()) << "the Tab stop before b, without events";
   InvalidateRect(Hwnd(), nullptr, FALSE);
-  Pump(60, [&] { return window.host.FocusedControl() == b; });
+  PaintPending(Hwnd());
   EXPECT_EQ(b, window.host.FocusedControl());
 }
 

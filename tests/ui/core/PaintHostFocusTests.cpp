@@ -46,9 +46,10 @@ protected:
       DestroyWindow(window.Handle());
     }
   }
+  // The whole window, and the paint after it that focuses the first Tab stop.
   void Paint() {
     InvalidateRect(window.Handle(), nullptr, FALSE);
-    UpdateWindow(window.Handle());
+    PaintPending(window.Handle());
   }
   bool Tab() {
     LRESULT result = 0;
@@ -67,7 +68,8 @@ protected:
 TEST_F(HostFocus, FirstTabStopIsFocusedByThePaintAfterTheFirstLayout) {
   UpdateWindow(window.Handle());
   EXPECT_EQ(nullptr, window.host.FocusedControl()) << "the layout was still pending at the first paint";
-  Pump(50, [&] { return window.host.FocusedControl() != nullptr; });
+  ASSERT_TRUE(GetUpdateRect(window.Handle(), nullptr, FALSE)) << "the first paint asks for another";
+  UpdateWindow(window.Handle());
   EXPECT_EQ(a, window.host.FocusedControl());
   ASSERT_FALSE(recorder.seen.empty());
   EXPECT_EQ(L"setfocus:a", recorder.seen.back());
@@ -75,7 +77,6 @@ TEST_F(HostFocus, FirstTabStopIsFocusedByThePaintAfterTheFirstLayout) {
 
 TEST_F(HostFocus, TabAndShiftTabWrapAround) {
   Paint();
-  Pump(30);
   window.host.FocusControl(nullptr);
   EXPECT_TRUE(Tab());
   EXPECT_EQ(a, window.host.FocusedControl()) << "no focus: the first Tab stop";
@@ -95,20 +96,19 @@ TEST_F(HostFocus, TabAndShiftTabWrapAround) {
 
 TEST_F(HostFocus, TabWhileTheLayoutIsPendingMovesAtTheNextPaint) {
   Paint();
-  Pump(30);
   window.host.FocusControl(a);
   window.host.NeedUpdate();
   EXPECT_TRUE(Tab());
   EXPECT_EQ(a, window.host.FocusedControl());
   UpdateWindow(window.Handle());
   EXPECT_EQ(a, window.host.FocusedControl()) << "the paint that lays out asks for one more";
-  Pump(50, [&] { return window.host.FocusedControl() != a; });
+  ASSERT_TRUE(GetUpdateRect(window.Handle(), nullptr, FALSE));
+  UpdateWindow(window.Handle());
   EXPECT_EQ(b, window.host.FocusedControl());
 }
 
 TEST_F(HostFocus, RichEditThatWantsTabKeepsTheKey) {
   Paint();
-  Pump(30);
   TestControl* edit = Place(root, new TestControl(L"edit", ControlFlagTabStop), 210, 10, 260, 40);
   window.host.InitTree(edit, root);
   edit->SetClass(L"RichEdit");
@@ -122,7 +122,6 @@ TEST_F(HostFocus, RichEditThatWantsTabKeepsTheKey) {
 
 TEST_F(HostFocus, FocusingADisabledControlLeavesNoFocus) {
   Paint();
-  Pump(30);
   window.host.FocusControl(a);
   b->SetEnabled(false);
   Journal().clear();
@@ -136,7 +135,6 @@ TEST_F(HostFocus, FocusingADisabledControlLeavesNoFocus) {
 
 TEST_F(HostFocus, AltShortcutOfALabelActivatesTheNextControl) {
   Paint();
-  Pump(30);
   // Searched top first, that is from the last child back: label, hidden, target.
   TestControl* target = Place(root, new TestControl(L"target", ControlFlagTabStop), 20, 60, 40, 70);
   TestControl* hidden = Place(root, new TestControl(L"hidden"), 0, 50, 10, 60);
@@ -159,7 +157,6 @@ TEST_F(HostFocus, AltShortcutOfALabelActivatesTheNextControl) {
 
 TEST_F(HostFocus, KeysGoToTheFocusedControl) {
   Paint();
-  Pump(30);
   window.host.FocusControl(b);
   Journal().clear();
   SendMessageW(window.Handle(), WM_KEYUP, 'K', 0);
@@ -184,7 +181,6 @@ TEST_F(HostFocus, KeysGoToTheFocusedControl) {
 
 TEST_F(HostFocus, HoverShowsTheToolTipWithLanguageTextsExpanded) {
   Paint();
-  Pump(30);
   CPaintHost::AddLanguageText(4711, L"Hello");
   b->SetToolTip(L"Say %{4711}");
   SendMouse(window.Handle(), WM_MOUSEMOVE, 120, 20);
@@ -210,7 +206,6 @@ TEST_F(HostFocus, HoverShowsTheToolTipWithLanguageTextsExpanded) {
 
 TEST_F(HostFocus, PreTranslateRoutesToTheHostOfTheWindow) {
   Paint();
-  Pump(30);
   window.host.FocusControl(a);
   MSG msg = {};
   msg.hwnd = window.Handle();

@@ -57,8 +57,8 @@ protected:
     a = Place(root, new TestControl(L"a"), 10, 10, 60, 40);
     b = Place(root, new TestControl(L"b"), 100, 10, 150, 40);
     ASSERT_TRUE(window.host.AttachRoot(root));
-    UpdateWindow(window.Handle());
-    Pump(20);
+    PaintPending(window.Handle());
+    PumpPosted();
     Deliveries().clear();
     Journal().clear();
   }
@@ -107,8 +107,7 @@ TEST_F(HostNotify, QueuedNotificationsCollapseOnlyWithoutRepeat) {
   window.host.Notify(a, L"changed", 2, 20, true, false);
   window.host.Notify(b, L"changed", 5, 50, true, false);  // another sender stays apart
   EXPECT_TRUE(Deliveries().empty()) << "queued, not delivered yet";
-  Pump(50, [] { return Deliveries().size() >= 2; });
-  Pump(10);
+  ASSERT_TRUE(PumpPosted());
   ASSERT_EQ(2u, Deliveries().size());
   EXPECT_EQ(a, Deliveries()[0].sender);
   EXPECT_EQ(2u, Deliveries()[0].wParam);
@@ -118,7 +117,7 @@ TEST_F(HostNotify, QueuedNotificationsCollapseOnlyWithoutRepeat) {
   Deliveries().clear();
   window.host.Notify(a, L"changed", 1, 10, true, true);
   window.host.Notify(a, L"changed", 2, 20, true, true);
-  Pump(50, [] { return Deliveries().size() >= 2; });
+  ASSERT_TRUE(PumpPosted());
   ASSERT_EQ(2u, Deliveries().size());
   EXPECT_EQ(1u, Deliveries()[0].wParam);
   EXPECT_EQ(2u, Deliveries()[1].wParam);
@@ -145,7 +144,7 @@ TEST_F(HostNotify, ListenersRemovingThemselvesOrOthersWhileNotified) {
   third.action = [&](NotifyEvent&) { window.host.RemoveNotifyListener(&third); };
   window.host.Notify(a, L"click", 0, 0, true);
   window.host.Notify(a, L"click", 0, 0, true);
-  Pump(50);
+  ASSERT_TRUE(PumpPosted());
   EXPECT_EQ(1u, Deliveries().size());
 }
 
@@ -160,7 +159,8 @@ TEST_F(HostNotify, TimersUseSystemIdsFrom17AndWrapAfter254) {
     }
   }
   EXPECT_EQ(239, started);
-  Pump(200, [&] { return TimerEvents(L"a", 1) > 0 && TimerEvents(L"a", 238) > 0 && TimerEvents(L"a", 239) > 0; });
+  PumpUntil([&] { return TimerEvents(L"a", 1) > 0 && TimerEvents(L"a", 238) > 0 && TimerEvents(L"a", 239) > 0; });
+  ASSERT_TRUE(PumpPastTimers()) << "the stopped ones stay silent";
   const std::set<WPARAM> ids(systemIds.begin(), systemIds.end());
   EXPECT_EQ((std::set<WPARAM>{0, 17, 254}), ids);
   EXPECT_GT(TimerEvents(L"a", 1), 0);
@@ -173,7 +173,7 @@ TEST_F(HostNotify, TimersUseSystemIdsFrom17AndWrapAfter254) {
 TEST_F(HostNotify, RestartingATimer) {
   ASSERT_TRUE(window.host.StartTimer(b, 9, 10));
   EXPECT_FALSE(window.host.StartTimer(b, 9, 5000)) << "already running";
-  Pump(200, [&] { return TimerEvents(L"b", 9) > 0; });
+  PumpUntil([&] { return TimerEvents(L"b", 9) > 0; });
   ASSERT_FALSE(systemIds.empty());
   const WPARAM first = systemIds.front();
   EXPECT_TRUE(window.host.StopTimer(b, 9));
@@ -181,7 +181,7 @@ TEST_F(HostNotify, RestartingATimer) {
   systemIds.clear();
   Journal().clear();
   ASSERT_TRUE(window.host.StartTimer(b, 9, 10));
-  Pump(200, [&] { return TimerEvents(L"b", 9) > 0; });
+  PumpUntil([&] { return TimerEvents(L"b", 9) > 0; });
   ASSERT_FALSE(systemIds.empty());
   EXPECT_EQ(first, systemIds.front()) << "the record and its system id are reused";
   window.host.StopTimers(b);
@@ -194,7 +194,8 @@ TEST_F(HostNotify, DeletedControlNeverGetsItsTimer) {
   Listener listener(L"l");
   window.host.AddNotifyListener(&listener);
   root->Remove(a);
-  Pump(100);
+  ASSERT_TRUE(PumpPosted());
+  ASSERT_TRUE(PumpPastTimers());
   EXPECT_EQ(0, TimerEvents(L"a", 1));
   ASSERT_EQ(1u, Deliveries().size()) << "the queued notification still goes out";
   EXPECT_EQ(nullptr, Deliveries()[0].sender) << "without its deleted sender";
@@ -215,7 +216,7 @@ TEST_F(HostNotify, ScheduleDeleteFromTheClickHandlerDeletesAfterTheMessage) {
   aliveAfterHandler = LiveControls() == live;
   EXPECT_TRUE(aliveAfterHandler);
   EXPECT_EQ(nullptr, a->Parent());
-  Pump(50, [&] { return LiveControls() == live - 1; });
+  ASSERT_TRUE(PumpPosted());
   EXPECT_EQ(live - 1, LiveControls());
 }
 
@@ -228,14 +229,16 @@ TEST_F(HostNotify, WindowDestroyedWithTimersAndQueuedWorkPending) {
   window.host.ScheduleDelete(b);
   const int live = LiveControls();
   DestroyWindow(window.Handle());
-  Pump(60);
+  ASSERT_TRUE(PumpPosted());
+  ASSERT_TRUE(PumpPastTimers());
   EXPECT_TRUE(Deliveries().empty());
   EXPECT_EQ(0, TimerEvents(L"a", 1));
   EXPECT_EQ(live, LiveControls()) << "the posted message went with the window";
 
   // Bound to a new window, the host delivers what was queued.
   ASSERT_NE(nullptr, window.Create());
-  Pump(60, [] { return !Deliveries().empty(); });
+  PumpUntil([] { return !Deliveries().empty(); });
+  ASSERT_TRUE(PumpPosted());
   ASSERT_EQ(1u, Deliveries().size());
   EXPECT_EQ(L"queued", Deliveries()[0].type);
   EXPECT_EQ(live - 1, LiveControls());
@@ -258,7 +261,9 @@ TEST(HostLifetime, DestroyingTheHostWithPendingWorkFreesEverything) {
     DestroyWindow(window.Handle());
   }
   EXPECT_EQ(live, LiveControls());
-  Pump(30);
+  // Nothing of the host is left to be called: neither its posted message nor its timer.
+  EXPECT_TRUE(PumpPosted());
+  EXPECT_TRUE(PumpPastTimers());
 }
 
 TEST_F(HostNotify, ListsOfTheHost) {

@@ -86,6 +86,13 @@ TEST(WindowAttributes, CaseTable) {
       {L"shadowfocusscales", L"0.8", [](CPaintHost& h) { return h.ShadowFocusScale() == 0.8f; }, "real"},
       {L"shadowfocusscales", L"-1",
        [](CPaintHost& h) { return h.ShadowFocusScale() == -1.0f && !h.IsShadowDirty(); }, "equal: no change"},
+      {L"shadowfocusscales", L"2.0", [](CPaintHost& h) { return h.ShadowFocusScale() == 2.0f; }, "unchanged"},
+      {L"shadowfocusscales", L"1e39",
+       [](CPaintHost& h) { return h.ShadowFocusScale() == -1.0f && !h.IsShadowDirty(); }, "beyond a float: ignored"},
+      {L"shadowfocusscales", L"-1e400",
+       [](CPaintHost& h) { return h.ShadowFocusScale() == -1.0f && !h.IsShadowDirty(); }, "infinite: ignored"},
+      {L"shadowfocusscales", L"nan",
+       [](CPaintHost& h) { return h.ShadowFocusScale() == -1.0f && !h.IsShadowDirty(); }, "no number: ignored"},
       {L"disabledfontcolor", L"#FF112233",
        [](CPaintHost& h) {
          return h.DefaultDisabledColor() == 0xFF112233 && CPaintHost::SharedResources().disabledColor == 0xFFA7A6AA;

@@ -4,17 +4,9 @@
 
 #include "tests/ui/core/PixelCanvas.h"
 #include "tests/ui/core/RenderTestImages.h"
+#include "tests/ui/support/PaintHostTestAccess.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"
-
-namespace SkinUI {
-
-// Stands in for the mouse messages that move the host's mouse position.
-struct PaintHostTestAccess {
-  static void SetMousePosition(CPaintHost& host, POINT point) { host.m_input.SetMousePosition(point); }
-};
-
-}  // namespace SkinUI
 
 using SkinUI::CPaintHost;
 using SkinUI::CRenderer;

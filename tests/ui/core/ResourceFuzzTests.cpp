@@ -1,5 +1,6 @@
-// Seeded mutations of real archives and images, bounded in count and time: every input must
-// end in a clean failure or in correct data, never in a crash or a hang.
+// Seeded mutations of real archives and images, a fixed number of them (the same inputs however
+// loaded the machine is): every input must end in a clean failure or in correct data, never in
+// a crash or a hang.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,7 +18,6 @@ using SkinUI::ImageData;
 namespace {
 
 const int kIterations = 3000;
-const DWORD kTimeBudgetMs = 20000;
 
 std::string Mutate(const std::string& input, std::mt19937& rng) {
   std::string out = input;
@@ -42,12 +42,10 @@ TEST(ResourceFuzz, ArchiveReader) {
   const std::string layout = uitest::ReadFixture(L"layout.xml");
   const std::string png = uitest::ReadFixture(L"test.png");
   std::mt19937 rng(20240601);
-  const DWORD start = GetTickCount();
   int opened = 0;
   int extracted = 0;
   int failed = 0;
-  int i = 0;
-  for (; i < kIterations && GetTickCount() - start < kTimeBudgetMs; ++i) {
+  for (int i = 0; i < kIterations; ++i) {
     const std::string data = Mutate(inputs[i % 2], rng);
     std::unique_ptr<CSkinArchive> archive(CSkinArchive::OpenMemory(data.data(), data.size(), "s3cret!"));
     if (archive == nullptr) {
@@ -74,7 +72,6 @@ TEST(ResourceFuzz, ArchiveReader) {
       }
     }
   }
-  EXPECT_GT(i, 100);
   EXPECT_GT(opened, 0);
   EXPECT_GT(extracted, 0);
   EXPECT_GT(failed, 0);
@@ -85,11 +82,9 @@ TEST(ResourceFuzz, ImageLoader) {
   uitest::TempFolder folder(L"imagefuzz");
   const std::wstring path = folder.Path() + L"fuzz.png";
   std::mt19937 rng(77);
-  const DWORD start = GetTickCount();
   int loaded = 0;
   int failed = 0;
-  int i = 0;
-  for (; i < kIterations && GetTickCount() - start < kTimeBudgetMs; ++i) {
+  for (int i = 0; i < kIterations; ++i) {
     ASSERT_TRUE(uitest::WriteBytes(path, Mutate(inputs[i % 2], rng)));
     ImageData* image = CRenderer::LoadImageData(path.c_str());
     if (image == nullptr) {
@@ -102,7 +97,6 @@ TEST(ResourceFuzz, ImageLoader) {
     EXPECT_NE(nullptr, image->bits);
     CRenderer::FreeImageData(image);
   }
-  EXPECT_GT(i, 100);
   EXPECT_GT(failed, 0);
   EXPECT_GT(loaded, 0);
 }

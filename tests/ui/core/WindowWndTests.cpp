@@ -193,6 +193,44 @@ TEST(WindowBase, ResizeClientAreaKeepsWhatIsMinusOne) {
   EXPECT_FALSE(gone.ResizeClientArea(10, 10));
 }
 
+// An icon handle that still names an icon.
+bool IsIcon(HICON icon) {
+  ICONINFO info = {};
+  if (icon == nullptr || !GetIconInfo(icon, &info)) return false;
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  return true;
+}
+
+// The icons the window base loads are its own: those it replaces, and the last ones once the
+// window is gone, are destroyed, however often the icon is set.
+TEST(WindowBase, WindowIconsGoWhenReplacedAndWithTheWindow) {
+  const UINT kIconId = 201;  // this program's icon resource
+  const HINSTANCE saved = CPaintHost::ModuleInstance();
+  CPaintHost::SetModuleInstance(GetModuleHandleW(nullptr));
+  PlainWindow window;
+  ASSERT_NE(nullptr, window.CreateNative(nullptr, L"icons", WS_OVERLAPPEDWINDOW, 0, 0, 0, 200, 100));
+  auto icon = [&window](WPARAM which) {
+    return reinterpret_cast<HICON>(SendMessageW(window.Handle(), WM_GETICON, which, 0));
+  };
+  window.SetWindowIcon(kIconId);
+  const HICON big = icon(ICON_BIG);
+  const HICON small = icon(ICON_SMALL);
+  ASSERT_TRUE(IsIcon(big));
+  ASSERT_TRUE(IsIcon(small));
+  window.SetWindowIcon(kIconId);
+  const HICON big2 = icon(ICON_BIG);
+  const HICON small2 = icon(ICON_SMALL);
+  EXPECT_TRUE(IsIcon(big2));
+  EXPECT_TRUE(IsIcon(small2));
+  EXPECT_FALSE(IsIcon(big)) << "the replaced big icon is destroyed";
+  EXPECT_FALSE(IsIcon(small)) << "the replaced small icon is destroyed";
+  DestroyWindow(window.Handle());
+  EXPECT_FALSE(IsIcon(big2)) << "the big icon goes with the window";
+  EXPECT_FALSE(IsIcon(small2)) << "the small icon goes with the window";
+  CPaintHost::SetModuleInstance(saved);
+}
+
 TEST(WindowBase, PassiveControlsHaveNoFlagsUpTheirTree) {
   PlainWindow window;
   CPaintHost host;  // binds the tree (parents are set when it is attached)

@@ -137,7 +137,7 @@ TEST(XmlBadInput, NestingIsBoundedAndTooDeepFailsCleanly) {
     EXPECT_FALSE(LoadChecked(doc, Nested(tooDeep))) << tooDeep;
     EXPECT_EQ(std::wstring(L"Elements nested too deeply"), Message(doc));
     wchar_t location[60] = {};
-    doc.GetLastErrorLocation(location, 59);
+    doc.GetLastErrorLocation(location, 60);
     EXPECT_EQ(0, wcsncmp(L"<e>", location, 3));  // the element that is one level too deep
   }
   // Unclosed nesting too.
@@ -147,17 +147,15 @@ TEST(XmlBadInput, NestingIsBoundedAndTooDeepFailsCleanly) {
   EXPECT_EQ(std::wstring(L"Elements nested too deeply"), Message(doc));
 }
 
-// Seeded mutations of the real layout, bounded in count and time.
+// Seeded mutations of the real layout, a fixed number of them.
 TEST(XmlBadInput, FuzzLoop) {
   const std::string layout = uitest::ReadFixture(L"layout.xml");
   const std::string pieces[] = {"<", ">", "/>", "</", "\"", "=", "&amp;", "&", "<!--", "-->", "<?", "?>",
                                 " ", "\xE4\xB8\xAD", "\xFF", std::string(1, '\0')};
   std::mt19937 rng(1234);
-  const DWORD start = GetTickCount();
   int ok = 0;
   int failed = 0;
-  int i = 0;
-  for (; i < 20000 && GetTickCount() - start < 20000; ++i) {
+  for (int i = 0; i < 20000; ++i) {
     std::string bytes = layout;
     const int edits = 1 + static_cast<int>(rng() % 6);
     for (int e = 0; e < edits && !bytes.empty(); ++e) {
@@ -173,7 +171,6 @@ TEST(XmlBadInput, FuzzLoop) {
     doc.SetPreserveWhitespace(rng() % 2 == 0);
     (LoadChecked(doc, bytes) ? ok : failed)++;
   }
-  EXPECT_GT(i, 1000);
   EXPECT_GT(ok, 0);
   EXPECT_GT(failed, 0);
 }

@@ -8,13 +8,13 @@ namespace xmltest {
 
 inline std::wstring Message(const SkinUI::CXmlDocument& doc) {
   wchar_t buffer[100] = {};
-  doc.GetLastErrorMessage(buffer, 99);
+  doc.GetLastErrorMessage(buffer, 100);
   return buffer;
 }
 
 inline std::wstring Location(const SkinUI::CXmlDocument& doc) {
   wchar_t buffer[100] = {};
-  doc.GetLastErrorLocation(buffer, 99);
+  doc.GetLastErrorLocation(buffer, 100);
   return buffer;
 }
 

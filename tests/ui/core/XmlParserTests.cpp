@@ -67,14 +67,29 @@ TEST(XmlParser, LocationKeepsAtMost49CharactersAndStopsAtATerminator) {
   EXPECT_FALSE(doc.Load(L"<a b=\"1\" c=\"2\" 'x'>"));
   EXPECT_EQ(std::wstring(L"'x'>"), Location(doc));
 
-  // Copies: at most `max` characters, without a terminator when the text is that long.
-  wchar_t buffer[8];
-  wmemset(buffer, L'#', 8);
-  doc.GetLastErrorMessage(buffer, 5);
-  EXPECT_EQ(std::wstring(L"Error###"), std::wstring(buffer, 8));
-  wmemset(buffer, L'#', 8);
-  doc.GetLastErrorLocation(buffer, 8);
-  EXPECT_EQ(std::wstring(L"'x'>"), std::wstring(buffer));
+  // Copies into a buffer of `max` characters: cut to max - 1, always terminated, nothing written
+  // behind the buffer.
+  const std::wstring message = Message(doc);
+  struct Copy {
+    bool location;
+    int max;
+    std::wstring text;
+  } copies[] = {{false, 1, L""}, {false, 5, L"Erro"}, {false, 8, message.substr(0, 7)}, {false, 100, message},
+                {true, 4, L"'x'"}, {true, 5, L"'x'>"}, {true, 8, L"'x'>"}};
+  for (const Copy& c : copies) {
+    SCOPED_TRACE(testing::Message() << (c.location ? "location" : "message") << ", max " << c.max);
+    wchar_t buffer[110];
+    wmemset(buffer, L'#', 110);
+    if (c.location) {
+      doc.GetLastErrorLocation(buffer, c.max);
+    } else {
+      doc.GetLastErrorMessage(buffer, c.max);
+    }
+    const wchar_t* end = wmemchr(buffer, L'\0', c.max);
+    ASSERT_NE(nullptr, end) << "not terminated within the buffer";
+    EXPECT_EQ(c.text, std::wstring(buffer, end - buffer));
+    EXPECT_EQ(std::wstring(110 - c.max, L'#'), std::wstring(buffer + c.max, 110 - c.max));
+  }
   doc.Load(L"<ok/>");
   EXPECT_EQ(std::wstring(L""), Message(doc));  // cleared by the next parse
 }
@@ -123,13 +138,9 @@ TEST(XmlParser, TreeNamesValuesAndAttributes) {
   EXPECT_EQ(L"a <b> && \"q\" '", Str(label.GetAttributeValue(L"text")));
   EXPECT_EQ(L"Button", Str(label.GetSibling().GetName()));
 
-  wchar_t buffer[6];
-  wmemset(buffer, L'#', 6);
+  wchar_t buffer[6] = {};
   EXPECT_TRUE(font.GetAttributeValue(L"size", buffer, 6));
   EXPECT_EQ(std::wstring(L"14"), buffer);
-  wmemset(buffer, L'#', 6);
-  EXPECT_TRUE(label.GetAttributeValue(0, buffer, 3));
-  EXPECT_EQ(std::wstring(L"a <###"), std::wstring(buffer, 6));
   EXPECT_FALSE(label.GetAttributeValue(1, buffer, 6));
   EXPECT_FALSE(label.GetAttributeValue(L"none", buffer, 6));
 
@@ -143,6 +154,44 @@ TEST(XmlParser, TreeNamesValuesAndAttributes) {
   EXPECT_FALSE(invalid.HasChildren());
   EXPECT_FALSE(invalid.GetChild().IsValid());
   EXPECT_FALSE(invalid.GetAttributeValue(L"x", buffer, 6));
+}
+
+// A value is copied whole with its terminator, or not at all: a value cut short would be read
+// as another value. Nothing is written behind the buffer's `max` characters.
+TEST(XmlParser, AttributeValueCopiesAreWholeOrNothing) {
+  CXmlDocument doc(L"<a empty=\"\" five=\"12345\" six=\"123456\" long=\"1234567890\"/>");
+  CXmlNode node = doc.GetRoot();
+  ASSERT_TRUE(node.IsValid());
+  struct Case {
+    const wchar_t* name;
+    int index;
+    int max;
+    bool copied;
+    const wchar_t* text;
+  } cases[] = {
+      {L"empty", 0, 1, true, L""},    {L"five", 1, 7, true, L"12345"}, {L"five", 1, 6, true, L"12345"},
+      {L"five", 1, 5, false, L""},    {L"five", 1, 1, false, L""},     {L"six", 2, 6, false, L""},
+      {L"six", 2, 7, true, L"123456"}, {L"long", 3, 6, false, L""},
+  };
+  const int kSize = 12;
+  for (const Case& c : cases) {
+    for (bool byName : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (byName ? "by name " : "by index ") << Str(c.name) << ", max " << c.max);
+      wchar_t buffer[kSize];
+      wmemset(buffer, L'#', kSize);
+      const bool copied =
+          byName ? node.GetAttributeValue(c.name, buffer, c.max) : node.GetAttributeValue(c.index, buffer, c.max);
+      EXPECT_EQ(c.copied, copied);
+      const wchar_t* end = wmemchr(buffer, L'\0', c.max);
+      ASSERT_NE(nullptr, end) << "not terminated within the buffer";
+      EXPECT_EQ(std::wstring(c.text), std::wstring(buffer, end - buffer));
+      EXPECT_EQ(std::wstring(kSize - c.max, L'#'), std::wstring(buffer + c.max, kSize - c.max));
+    }
+  }
+  wchar_t untouched[2] = {L'#', L'#'};
+  EXPECT_FALSE(node.GetAttributeValue(L"five", untouched, 0));
+  EXPECT_FALSE(node.GetAttributeValue(4, untouched, 2));
+  EXPECT_EQ(L'#', untouched[0]);
 }
 
 TEST(XmlParser, EntitiesAreExactAndCaseSensitive) {

@@ -60,6 +60,22 @@ def opaque_image():
     return png(2, 1, [bytes([255, 0, 255, 0, 255, 0])], color_type=2)
 
 
+def icon(sizes=(32, 16)):
+    """An icon file of 32-bit images, one per size: opaque blue with a fully transparent AND mask."""
+    images = []
+    for size in sizes:
+        header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, 0, 0, 0, 0, 0)
+        pixels = bytes([255, 0, 0, 255]) * (size * size)
+        mask = bytes(((size + 31) // 32) * 4 * size)
+        images.append(header + pixels + mask)
+    offset = 6 + 16 * len(images)
+    directory = struct.pack("<HHH", 0, 1, len(images))
+    for size, image in zip(sizes, images):
+        directory += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(image), offset)
+        offset += len(image)
+    return directory + b"".join(images)
+
+
 def huge_header_image():
     """A PNG whose header declares 100,000 x 100,000 pixels, with one row of data."""
     data = png(1, 1, [bytes([1, 2, 3, 4])])
@@ -140,6 +156,7 @@ def main():
         "layout.xml": layout,
         "test.png": test_image(),
         "opaque.png": opaque_image(),
+        "icon.ico": icon(),
         "huge_header.png": huge_header_image(),
         "skin/main.xml": layout,
         "skin/img/close.png": test_image(),

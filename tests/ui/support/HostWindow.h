@@ -84,22 +84,73 @@ private:
   bool routed = true;
 };
 
-// Dispatches what is queued for the thread, as the message loop does (pre-translation first),
-// for at most `ms` milliseconds or until `done`.
-inline void Pump(DWORD ms, const std::function<bool()>& done = nullptr) {
+// How long the pumps below wait at most for what they wait for: only ever reached when it never
+// comes, so it can be generous however loaded the machine is.
+const DWORD kPumpBoundMs = 20000;
+
+// Dispatches what comes in for the thread, as the message loop does (pre-translation first),
+// until `done` holds or the bound has passed; a thread message `stop` (when not 0) ends the
+// pump when it arrives and is not dispatched. True when it ended by `done` or `stop`.
+inline bool PumpMessages(const std::function<bool()>& done, UINT stop = 0, DWORD boundMs = kPumpBoundMs) {
   const DWORD start = GetTickCount();
   MSG msg;
-  while (GetTickCount() - start < ms) {
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (!SkinUI::CPaintHost::PreTranslate(&msg)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-      }
+  while (!(done && done())) {
+    if (GetTickCount() - start > boundMs) {
+      return false;
     }
-    if (done && done()) {
-      return;
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+      continue;
     }
-    Sleep(1);
+    if (stop != 0 && msg.hwnd == nullptr && msg.message == stop) {
+      return true;
+    }
+    if (!SkinUI::CPaintHost::PreTranslate(&msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  return true;
+}
+
+// Waits for `done`, dispatching what comes in meanwhile. True when it came.
+inline bool PumpUntil(const std::function<bool()>& done, DWORD boundMs = kPumpBoundMs) {
+  return PumpMessages(done, 0, boundMs);
+}
+
+// Dispatches everything posted to the thread's windows and the thread so far: a message of its
+// own goes last into the queue, and posted messages come out in order.
+inline bool PumpPosted() {
+  const UINT kEnd = WM_APP + 0x3EE7;
+  PostThreadMessageW(GetCurrentThreadId(), kEnd, 0, 0);
+  return PumpMessages(nullptr, kEnd);
+}
+
+inline bool& SentinelTimerFired() {
+  static bool fired = false;
+  return fired;
+}
+
+inline VOID CALLBACK SentinelTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+  SentinelTimerFired() = true;
+}
+
+// Dispatches until a thread timer of `periodMs` has fired once. Timers come in the order they
+// fall due, so every timer of a shorter period that still runs has fired by then too: the way to
+// see that a stopped timer stays silent.
+inline bool PumpPastTimers(UINT periodMs = 100) {
+  SentinelTimerFired() = false;
+  const UINT_PTR id = SetTimer(nullptr, 0, periodMs, SentinelTimerProc);
+  const bool fired = PumpUntil([] { return SentinelTimerFired(); });
+  KillTimer(nullptr, id);
+  return fired;
+}
+
+// Paints the window's invalid part now, and again while the host asks for another paint (the
+// paint that lays out asks for one more when a control is to get the focus), a few times at most.
+inline void PaintPending(HWND window) {
+  for (int i = 0; i < 5 && GetUpdateRect(window, nullptr, FALSE); ++i) {
+    UpdateWindow(window);
   }
 }
 
