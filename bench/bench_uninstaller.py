@@ -272,6 +272,10 @@ class Bench:
         self.baseline_win = run.windows_temp + "\\QuorvexBench"
         self.install_win = run.programs_win + "\\Quorvex VPN"
         self.shortcut_win = run.profile_win + "\\Desktop\\Quorvex VPN.lnk"
+        # Wine debug channels for the next launches (--timeline); their output is kept in
+        # self.output.
+        self.trace = None
+        self.output = ""
         self.server = run.wineserver_pid()
         self.xvfb = run.xvfb_pid()
         os.makedirs(run.unix(self.baseline_win), exist_ok=True)
@@ -330,13 +334,15 @@ class Bench:
         return os.path.exists(self.run.unix(self.install_win)) or os.path.exists(self.run.unix(self.shortcut_win))
 
     # ---- one program from launch to its window on screen
-    def launch(self, exe_win, idle=None, box=False):
+    def launch(self, exe_win, idle=None, box=False, extra_env=None):
         """Starts the program; returns (process, its 408 x 238 window, seconds from launch to
         that window's map, seconds to the confirmation box's map or None). The box comes first:
         the uninstaller asks from its first paint, and its layered window is mapped by the
         UpdateLayeredWindow that follows while the box is up."""
         self.xw.drain()
-        proc = self.run.wexec([exe_win], background=True)
+        if self.trace:
+            extra_env = dict(extra_env or {}, QV_WINEDEBUG=self.trace)
+        proc = self.run.wexec([exe_win], background=True, extra_env=extra_env)
         start = wine_started(proc)
         seen = {}
 
@@ -363,7 +369,7 @@ class Bench:
 
     def minimal_window(self):
         proc, _, startup, _ = self.launch(self.baseline_win + "\\minimal_window.exe")
-        proc.wait(20)
+        self.output = proc.communicate(timeout=20)[0]
         return startup
 
     def layered_window(self, memory=None):
@@ -406,6 +412,8 @@ class Bench:
         if ended is None:
             stop(proc)
             raise SystemExit("bench_uninstaller: the uninstaller's window did not close after OK")
+        if self.trace:
+            self.output = proc.communicate(timeout=30)[0]  # a long trace would fill the pipe
         while proc.poll() is None:
             idle()
             time.sleep(0.02)
@@ -421,6 +429,7 @@ class LinuxMemory:
     def __init__(self):
         self.rss_anon = 0
         self.hwm = 0
+        self.threads = 0
 
     def sample(self, pid):
         if not pid:
@@ -429,6 +438,7 @@ class LinuxMemory:
         hwm = status_kb(pid, "VmHWM")
         self.rss_anon = max(self.rss_anon, anon or 0)
         self.hwm = max(self.hwm, hwm or 0)
+        self.threads = max(self.threads, status_kb(pid, "Threads") or 0)
 
 
 def watched_memory(bench, image, runner, regions=False):
@@ -448,7 +458,8 @@ def watched_memory(bench, image, runner, regions=False):
     figures["linux_rss_anon"] = linux.rss_anon * 1024
     figures["linux_hwm"] = linux.hwm * 1024
     if regions:
-        print("%s: committed private regions of 64 KB and more at the peak:" % image)
+        print("%s: at most %d threads; committed private regions of 64 KB and more at the peak:"
+              % (image, linux.threads))
         for line in out.splitlines():
             if line.startswith("region "):
                 print("  " + line)
@@ -463,11 +474,73 @@ def size_line(build_root, target):
     return "%s: %d bytes (%.0f KB)" % (target, size, size / 1024)
 
 
+# QV_BENCH_TRACE adds channels; QV_BENCH_KEEP_TRACE names a folder that receives the traces.
+TRACE = "+timestamp,+loaddll,+win,+gdiplus" + "".join("," + c for c in os.environ.get("QV_BENCH_TRACE", "").split(",") if c)
+# Milestones of a start-up in a Wine trace: (label, what the line holds), the first line of each.
+MILESTONES = [
+    ("imports loaded (last one)", None),
+    ("display driver loaded", "Loaded L\"C:\\\\windows\\\\system32\\\\winex11.drv"),
+    ("theme library loaded", "uxtheme.dll"),
+    ("COM started (its hidden window)", "OleMainThreadWndClass"),
+    ("GDI+ started", "trace:gdiplus:GdiplusStartup"),
+    ("the window created", "WIN_CreateWindowEx L\"%s\""),
+    ("its first paint begins", "NtUserBeginPaint"),
+    ("its first layered frame", "NtUserUpdateLayeredWindow"),
+    ("the confirmation box created", "WIN_CreateWindowEx L\"\" #8002"),
+]
+
+
+def trace_milestones(output, title):
+    """Milliseconds from the exe's load to each milestone in one program's +timestamp trace."""
+    lines = [l for l in output.splitlines() if len(l) > 9 and l[0].isdigit() and ":trace:" in l]
+    if not lines:
+        return {}
+    stamp = lambda line: float(line.split(":", 1)[0]) * 1000
+    start = stamp(lines[0])
+    found = {}
+    for line in lines:
+        if ":trace:loaddll:" in line and "display driver loaded" not in found:
+            found["imports loaded (last one)"] = stamp(line) - start
+        for label, text in MILESTONES[1:]:
+            if label not in found and (text % title if "%s" in text else text) in line:
+                found[label] = stamp(line) - start
+    return found
+
+
+def traced_startups(bench):
+    """One traced run of each program (after the timed rounds): its milestones and its map time."""
+    bench.trace = TRACE
+    rows = []
+    try:
+        for name, title, runner in (("minimal window", "Minimal Window", bench.minimal_window),
+                                    ("uninstall.exe", "Quorvex Uninstall Window",
+                                     lambda: bench.uninstaller()["startup"])):
+            mapped = runner()
+            rows.append((name, trace_milestones(bench.output, title), mapped))
+            keep = os.environ.get("QV_BENCH_KEEP_TRACE")
+            if keep:
+                with open(os.path.join(keep, "trace-%s.txt" % name.replace(" ", "_")), "w") as f:
+                    f.write(bench.output)
+    finally:
+        bench.trace = None
+    return rows
+
+
+def print_timeline(rows, medians):
+    print("start-up timeline: one run of each under a Wine trace (%s; it slows both)," % TRACE[1:].replace(",+", ", "))
+    print("milliseconds from the exe's load (the trace's first line) to each milestone:")
+    print("  %-38s%s" % ("", "".join("%16s" % name for name, _, _ in rows)))
+    for label, _ in MILESTONES:
+        print("  %-38s%s" % (label, "".join("%16s" % ("%.0f" % m[label] if label in m else "-") for _, m, _ in rows)))
+    print("  %-38s%s" % ("traced: window mapped, from Wine's start", "".join("%16.0f" % (s * 1000) for _, _, s in rows)))
+    print("  %-38s%s" % ("untraced medians, the same", "".join("%16.0f" % (s * 1000) for s in medians)))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--rounds", type=int, default=9, help="interleaved timing rounds")
     parser.add_argument("--memory-rounds", type=int, default=3)
-    parser.add_argument("--regions", action="store_true",
+    parser.add_argument("--regions", action="store_true", default=os.environ.get("QV_BENCH_REGIONS") == "1",
                         help="list the large committed private regions at the memory peak of each memory round")
     parser.add_argument("--target", default=os.environ.get("QV_BENCH_TARGET", "win64"))
     args = parser.parse_args()
@@ -504,6 +577,7 @@ def main():
                                               lambda m: bench.layered_window(memory=m), args.regions))
             mem_ours.append(watched_memory(bench, "uninstall.exe", lambda m: bench.uninstaller(memory=m),
                                            args.regions))
+        traced = traced_startups(bench)
     finally:
         stop(keeper)
         xw.close()
@@ -523,6 +597,7 @@ def main():
     startup_ratio = med([o["startup"] / m for o, m in zip(ours, mins)])
     print("  ratio                  %.2f, median of the rounds' own ratios (target <= 1.2); of the medians %.2f; "
           "best against best %.2f" % (startup_ratio, s_ours / s_min, min(o["startup"] for o in ours) / min(mins)))
+    print_timeline(traced, (s_min, s_ours))
     c_ours, c_lay = med([o["cpu"] for o in ours]), med([l["cpu"] for l in layered])
     w_ours, w_lay = med([o["wall"] for o in ours]), med([l["wall"] for l in layered])
     print("CPU during 133 ticks (wine process + wineserver + Xvfb):")
