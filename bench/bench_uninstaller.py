@@ -597,6 +597,8 @@ def main():
     startup_ratio = med([o["startup"] / m for o, m in zip(ours, mins)])
     print("  ratio                  %.2f, median of the rounds' own ratios (target <= 1.2); of the medians %.2f; "
           "best against best %.2f" % (startup_ratio, s_ours / s_min, min(o["startup"] for o in ours) / min(mins)))
+    print("  per round (ours/bare, ms): %s" % " ".join(
+        "%.0f/%.0f" % (o["startup"] * 1000, m * 1000) for o, m in zip(ours, mins)))
     print_timeline(traced, (s_min, s_ours))
     c_ours, c_lay = med([o["cpu"] for o in ours]), med([l["cpu"] for l in layered])
     w_ours, w_lay = med([o["wall"] for o in ours]), med([l["wall"] for l in layered])
