@@ -65,6 +65,7 @@ LRESULT CMainWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER: OnProgressTimer(wParam, lParam, handled); break;
     case WM_UNINSTALL_FINISHED: SelfDeleteAndClose(); break;
     case WM_UNINSTALL_STEP_DONE: OnWorkerStepDone(); break;
+    case WM_CONFIRM_UNINSTALL: OnConfirmPosted(); break;
     default: handled = false; break;
   }
   if (handled) return result;
@@ -149,6 +150,23 @@ void CMainWnd::OnNotify(SkinUI::NotifyEvent& event) {
 void CMainWnd::StartUninstall() {
   SetWindowIcon(IDI_APP_ICON);
   SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  // "windowinit" comes before the first frame is drawn; a box opened here would be created and
+  // shown first, and the window would reach the screen only from the paint inside the box's
+  // message loop. Asked once this paint is over instead.
+  confirmPending = true;
+  if (!PostMessageW(Handle(), WM_CONFIRM_UNINSTALL, 0, 0)) ConfirmAndRun();
+}
+
+void CMainWnd::OnConfirmPosted() {
+  if (!confirmPending) return;  // asked once, and only after "windowinit"
+  // The first frame now, not at the next tick of the repaint timer, which the box would hold up.
+  LRESULT ignored = 0;
+  paintHost.ProcessMessage(WM_PAINT, 0, 0, ignored);
+  ConfirmAndRun();
+}
+
+void CMainWnd::ConfirmAndRun() {
+  confirmPending = false;
   const bool chinese = IsChineseUi();
   if (MessageBoxW(Handle(), chinese ? kConfirmTextZh : kConfirmText,
                   chinese ? kConfirmCaptionZh : kConfirmCaption, MB_OKCANCEL | MB_TOPMOST) == IDCANCEL) {
@@ -184,8 +202,8 @@ void CMainWnd::OnProgressTimer(WPARAM timerId, LPARAM, bool& handled) {
   }
   // A layout without the bar counts as a full bar; a missing control is never touched.
   const int width = progressBar ? progressBar->FixedWidth() : kFullBar;
-  wchar_t text[16];
-  swprintf(text, 16, L"%d%%", width * 100 / kFullBar);
+  wchar_t text[16];  // "-2147483648%" at most
+  wsprintfW(text, L"%d%%", width * 100 / kFullBar);
   if (percentLabel) percentLabel->SetText(text);
   // Screen readers read the bar's value: one change event per percentage step.
   if (progressBar) progressBar->SetAccessibleValue(text);

@@ -13,6 +13,9 @@ class CControlUI;
 
 // Posted to the main window when the bar is full and the worker has finished.
 constexpr UINT WM_UNINSTALL_FINISHED = WM_USER + 1004;
+// Posted by the window to itself on "windowinit": its first frame goes to the screen, then the
+// confirmation box opens.
+constexpr UINT WM_CONFIRM_UNINSTALL = WM_USER + 1006;
 
 // Tests reach the private parts of the window through this class; it is defined once, in the
 // tests' support code.
@@ -67,6 +70,8 @@ private:
   void TakeBarStep(BarStep step, int width);
   void OnWorkerStepDone();
   void StartUninstall();
+  void OnConfirmPosted();
+  void ConfirmAndRun();
   void StartProgress();
   void SelfDeleteAndClose();
 
@@ -77,4 +82,5 @@ private:
   UninstallProgress progress;
   bool barRunning = false;  // from the start of the uninstall until the finish message is posted
   bool closing = false;     // SelfDeleteAndClose has run
+  bool confirmPending = false;  // "windowinit" came, the box has not been opened yet
 };

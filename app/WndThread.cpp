@@ -4,6 +4,10 @@
 
 namespace {
 constexpr DWORD kStopWaitMs = 3000;
+// The system's usual stack reservation, instead of the executable's (2 MB with this toolchain):
+// Wine commits a thread's whole stack up front and never gives less than 1 MB; Windows commits
+// only the pages used.
+constexpr unsigned kStackReserveBytes = 1024 * 1024;
 
 class LockGuard {
  public:
@@ -27,8 +31,8 @@ CWndThread::~CWndThread() {
 
 DWORD CWndThread::Start(ThreadFunction function, DWORD argument) {
   unsigned id = 0;
-  const uintptr_t handle = _beginthreadex(nullptr, 0, &CWndThread::ThreadMain, this,
-                                          CREATE_SUSPENDED, &id);
+  const uintptr_t handle = _beginthreadex(nullptr, kStackReserveBytes, &CWndThread::ThreadMain, this,
+                                          CREATE_SUSPENDED | STACK_SIZE_PARAM_IS_A_RESERVATION, &id);
   if (handle == 0) return 0;
   // Registered before it runs, so the thread always finds its own entry.
   {

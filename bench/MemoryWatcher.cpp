@@ -6,7 +6,7 @@
 //                      leaves the PrivateUsage field of another process at zero)
 //   committed_private  committed MEM_PRIVATE pages, summed over the address space (VirtualQueryEx)
 //   working_set        PeakWorkingSetSize
-// With "regions" it also lists the committed private regions of 256 KB or more at the peak.
+// With "regions" it also lists the committed private regions of 64 KB or more at the peak.
 // Exit code 0 when the process was seen, 2 otherwise.
 #include <windows.h>
 
@@ -20,11 +20,13 @@
 namespace {
 
 constexpr DWORD kSampleMs = 5;
-constexpr SIZE_T kLargeRegion = 256 * 1024;
+constexpr SIZE_T kLargeRegion = 64 * 1024;
 
 struct Region {
   const void* base;
   SIZE_T size;
+  const void* allocationBase;
+  DWORD protect;
 };
 
 DWORD FindProcess(const wchar_t* imageName) {
@@ -48,7 +50,9 @@ SIZE_T CommittedPrivate(HANDLE process, std::vector<Region>& large) {
   while (VirtualQueryEx(process, address, &info, sizeof(info)) == sizeof(info)) {
     if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) {
       total += info.RegionSize;
-      if (info.RegionSize >= kLargeRegion) large.push_back({info.BaseAddress, info.RegionSize});
+      if (info.RegionSize >= kLargeRegion) {
+        large.push_back({info.BaseAddress, info.RegionSize, info.AllocationBase, info.Protect});
+      }
     }
     const char* next = static_cast<const char*>(info.BaseAddress) + info.RegionSize;
     if (next <= address) break;
@@ -102,7 +106,9 @@ int wmain(int argc, wchar_t** argv) {
               static_cast<unsigned long long>(workingSet));
   if (listRegions) {
     for (const Region& region : largeAtPeak) {
-      std::printf("region %p %llu\n", region.base, static_cast<unsigned long long>(region.size));
+      std::printf("region %p %llu allocated at %p protection %#lx\n", region.base,
+                  static_cast<unsigned long long>(region.size), region.allocationBase,
+                  static_cast<unsigned long>(region.protect));
     }
   }
   return 0;

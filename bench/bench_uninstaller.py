@@ -139,13 +139,14 @@ class Run:
         self.prefix = self.env["WINEPREFIX"]
         self.display = self.env.get("DISPLAY") or os.environ.get("DISPLAY")
         self.drive_c = os.path.join(self.prefix, "drive_c")
-        out = self.wexec(["cmd", "/c", "echo %TEMP%^|%USERPROFILE%^|%ProgramFiles%"], capture=True)
+        out = self.wexec(["cmd", "/c", "echo %SystemRoot%^|%USERPROFILE%^|%ProgramFiles%"], capture=True)
         line = [l for l in out.replace("\r", "").split("\n") if "|" in l][-1]
-        self.temp_win, self.profile_win, self.programs_win = line.split("|")
+        system_root, self.profile_win, self.programs_win = line.split("|")
+        self.windows_temp = system_root + "\\Temp"
 
-    def wexec(self, args, capture=False, background=False):
+    def wexec(self, args, capture=False, background=False, extra_env=None):
         cmd = [os.path.join(ROOT, "scripts", "wine-exec.sh")] + args
-        env = dict(os.environ, QV_RUN_DIR=self.run_dir)
+        env = dict(os.environ, QV_RUN_DIR=self.run_dir, **(extra_env or {}))
         if background:
             # A session of its own, so that stop() can end the wrapper together with Wine.
             return subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -264,14 +265,30 @@ class Bench:
         self.run = run
         self.xw = xw
         self.view = "/reg:32" if target == "win32" else "/reg:64"
-        self.temp_exe_win = run.temp_win + "\\uninstall.exe"
+        # The uninstaller runs in place (no relaunch, no one-second wait) from a copy folder of its
+        # own in the Windows temporary folder, as after its relaunch; the baselines start from
+        # a folder beside it.
+        self.temp_exe_win = run.windows_temp + "\\QuorvexUninstall-bench\\uninstall.exe"
+        self.baseline_win = run.windows_temp + "\\QuorvexBench"
         self.install_win = run.programs_win + "\\Quorvex VPN"
         self.shortcut_win = run.profile_win + "\\Desktop\\Quorvex VPN.lnk"
+        # Wine debug channels for the next launches (--timeline); their output is kept in
+        # self.output.
+        self.trace = None
+        self.output = ""
         self.server = run.wineserver_pid()
         self.xvfb = run.xvfb_pid()
-        # The baselines start from the same folder as the uninstaller's copy.
+        os.makedirs(run.unix(self.baseline_win), exist_ok=True)
         for exe in ("minimal_window.exe", "minimal_layered_window.exe"):
-            shutil.copy(os.path.join(run.build, "bench", exe), run.unix(run.temp_win + "\\" + exe))
+            shutil.copy(os.path.join(run.build, "bench", exe), run.unix(self.baseline_win + "\\" + exe))
+        # The installer's shortcut is a shell link into the installation folder (the uninstaller
+        # removes no other): made once by the tests' fixture, copied into place for every run.
+        self.link_template = run.unix(self.baseline_win + "\\Quorvex VPN.lnk")
+        if run.wexec([os.path.join(run.build, "tests", "fixtures", "make_link.exe"),
+                      self.baseline_win + "\\Quorvex VPN.lnk", self.install_win + "\\Quorvex.exe"],
+                     extra_env={"WINEDLLOVERRIDES": "winemenubuilder.exe=d"}) != 0 \
+                or not os.path.exists(self.link_template):
+            raise SystemExit("bench_uninstaller: make_link.exe could not make the shortcut")
 
     def shared_cpu(self):
         return cpu_seconds(self.server) + cpu_seconds(self.xvfb)
@@ -296,8 +313,7 @@ class Bench:
             f.write("staged for the benchmark\n")
         shortcut = self.run.unix(self.shortcut_win)
         os.makedirs(os.path.dirname(shortcut), exist_ok=True)
-        with open(shortcut, "w") as f:
-            f.write("shortcut\n")
+        shutil.copy(self.link_template, shortcut)
 
         def reg_string(text):
             return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
@@ -311,19 +327,22 @@ class Bench:
         os.remove(reg)
         if rc != 0:
             raise SystemExit("bench_uninstaller: reg import failed (%d)" % rc)
+        os.makedirs(os.path.dirname(temp_exe), exist_ok=True)
         shutil.copy(os.path.join(self.run.build, "app", "uninstall.exe"), temp_exe)
 
     def staged_left(self):
         return os.path.exists(self.run.unix(self.install_win)) or os.path.exists(self.run.unix(self.shortcut_win))
 
     # ---- one program from launch to its window on screen
-    def launch(self, exe_win, idle=None, box=False):
+    def launch(self, exe_win, idle=None, box=False, extra_env=None):
         """Starts the program; returns (process, its 408 x 238 window, seconds from launch to
         that window's map, seconds to the confirmation box's map or None). The box comes first:
         the uninstaller asks from its first paint, and its layered window is mapped by the
         UpdateLayeredWindow that follows while the box is up."""
         self.xw.drain()
-        proc = self.run.wexec([exe_win], background=True)
+        if self.trace:
+            extra_env = dict(extra_env or {}, QV_WINEDEBUG=self.trace)
+        proc = self.run.wexec([exe_win], background=True, extra_env=extra_env)
         start = wine_started(proc)
         seen = {}
 
@@ -349,12 +368,12 @@ class Bench:
         return got[1] if got else None
 
     def minimal_window(self):
-        proc, _, startup, _ = self.launch(self.run.temp_win + "\\minimal_window.exe")
-        proc.wait(20)
+        proc, _, startup, _ = self.launch(self.baseline_win + "\\minimal_window.exe")
+        self.output = proc.communicate(timeout=20)[0]
         return startup
 
     def layered_window(self, memory=None):
-        proc, window, startup, _ = self.launch(self.run.temp_win + "\\minimal_layered_window.exe")
+        proc, window, startup, _ = self.launch(self.baseline_win + "\\minimal_layered_window.exe")
         pid = self.run.pid_of("minimal_layered_window.exe")
         began, cpu0, ui0, shared0 = time.monotonic(), cpu_seconds(pid), cpu_seconds(pid, True), self.shared_cpu()
         ended = self.wait_gone(window, 20, memory and (lambda: memory.sample(pid)))
@@ -393,6 +412,8 @@ class Bench:
         if ended is None:
             stop(proc)
             raise SystemExit("bench_uninstaller: the uninstaller's window did not close after OK")
+        if self.trace:
+            self.output = proc.communicate(timeout=30)[0]  # a long trace would fill the pipe
         while proc.poll() is None:
             idle()
             time.sleep(0.02)
@@ -408,6 +429,7 @@ class LinuxMemory:
     def __init__(self):
         self.rss_anon = 0
         self.hwm = 0
+        self.threads = 0
 
     def sample(self, pid):
         if not pid:
@@ -416,11 +438,12 @@ class LinuxMemory:
         hwm = status_kb(pid, "VmHWM")
         self.rss_anon = max(self.rss_anon, anon or 0)
         self.hwm = max(self.hwm, hwm or 0)
+        self.threads = max(self.threads, status_kb(pid, "Threads") or 0)
 
 
-def watched_memory(bench, image, runner):
+def watched_memory(bench, image, runner, regions=False):
     watcher = os.path.join(bench.run.build, "bench", "memory_watcher.exe")
-    proc = bench.run.wexec([watcher, image, "30"], background=True)
+    proc = bench.run.wexec([watcher, image, "30"] + (["regions"] if regions else []), background=True)
     time.sleep(1.5)  # the watcher is up and polling before the program starts
     linux = LinuxMemory()
     runner(linux)
@@ -434,6 +457,12 @@ def watched_memory(bench, image, runner):
         raise SystemExit("bench_uninstaller: memory_watcher did not see %s: %s" % (image, out.strip()))
     figures["linux_rss_anon"] = linux.rss_anon * 1024
     figures["linux_hwm"] = linux.hwm * 1024
+    if regions:
+        print("%s: at most %d threads; committed private regions of 64 KB and more at the peak:"
+              % (image, linux.threads))
+        for line in out.splitlines():
+            if line.startswith("region "):
+                print("  " + line)
     return figures
 
 
@@ -445,10 +474,74 @@ def size_line(build_root, target):
     return "%s: %d bytes (%.0f KB)" % (target, size, size / 1024)
 
 
+# QV_BENCH_TRACE adds channels; QV_BENCH_KEEP_TRACE names a folder that receives the traces.
+TRACE = "+timestamp,+loaddll,+win,+gdiplus" + "".join("," + c for c in os.environ.get("QV_BENCH_TRACE", "").split(",") if c)
+# Milestones of a start-up in a Wine trace: (label, what the line holds), the first line of each.
+MILESTONES = [
+    ("imports loaded (last one)", None),
+    ("display driver loaded", "Loaded L\"C:\\\\windows\\\\system32\\\\winex11.drv"),
+    ("theme library loaded", "uxtheme.dll"),
+    ("COM started (its hidden window)", "OleMainThreadWndClass"),
+    ("GDI+ started", "trace:gdiplus:GdiplusStartup"),
+    ("the window created", "WIN_CreateWindowEx L\"%s\""),
+    ("its first paint begins", "NtUserBeginPaint"),
+    ("its first layered frame", "NtUserUpdateLayeredWindow"),
+    ("the confirmation box created", "WIN_CreateWindowEx L\"\" #8002"),
+]
+
+
+def trace_milestones(output, title):
+    """Milliseconds from the exe's load to each milestone in one program's +timestamp trace."""
+    lines = [l for l in output.splitlines() if len(l) > 9 and l[0].isdigit() and ":trace:" in l]
+    if not lines:
+        return {}
+    stamp = lambda line: float(line.split(":", 1)[0]) * 1000
+    start = stamp(lines[0])
+    found = {}
+    for line in lines:
+        if ":trace:loaddll:" in line and "display driver loaded" not in found:
+            found["imports loaded (last one)"] = stamp(line) - start
+        for label, text in MILESTONES[1:]:
+            if label not in found and (text % title if "%s" in text else text) in line:
+                found[label] = stamp(line) - start
+    return found
+
+
+def traced_startups(bench):
+    """One traced run of each program (after the timed rounds): its milestones and its map time."""
+    bench.trace = TRACE
+    rows = []
+    try:
+        for name, title, runner in (("minimal window", "Minimal Window", bench.minimal_window),
+                                    ("uninstall.exe", "Quorvex Uninstall Window",
+                                     lambda: bench.uninstaller()["startup"])):
+            mapped = runner()
+            rows.append((name, trace_milestones(bench.output, title), mapped))
+            keep = os.environ.get("QV_BENCH_KEEP_TRACE")
+            if keep:
+                with open(os.path.join(keep, "trace-%s.txt" % name.replace(" ", "_")), "w") as f:
+                    f.write(bench.output)
+    finally:
+        bench.trace = None
+    return rows
+
+
+def print_timeline(rows, medians):
+    print("start-up timeline: one run of each under a Wine trace (%s; it slows both)," % TRACE[1:].replace(",+", ", "))
+    print("milliseconds from the exe's load (the trace's first line) to each milestone:")
+    print("  %-38s%s" % ("", "".join("%16s" % name for name, _, _ in rows)))
+    for label, _ in MILESTONES:
+        print("  %-38s%s" % (label, "".join("%16s" % ("%.0f" % m[label] if label in m else "-") for _, m, _ in rows)))
+    print("  %-38s%s" % ("traced: window mapped, from Wine's start", "".join("%16.0f" % (s * 1000) for _, _, s in rows)))
+    print("  %-38s%s" % ("untraced medians, the same", "".join("%16.0f" % (s * 1000) for s in medians)))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--rounds", type=int, default=9, help="interleaved timing rounds")
     parser.add_argument("--memory-rounds", type=int, default=3)
+    parser.add_argument("--regions", action="store_true", default=os.environ.get("QV_BENCH_REGIONS") == "1",
+                        help="list the large committed private regions at the memory peak of each memory round")
     parser.add_argument("--target", default=os.environ.get("QV_BENCH_TARGET", "win64"))
     args = parser.parse_args()
     run_dir = os.environ.get("QV_RUN_DIR")
@@ -481,8 +574,10 @@ def main():
         mem_ours, mem_layered = [], []
         for _ in range(args.memory_rounds):
             mem_layered.append(watched_memory(bench, "minimal_layered_window.exe",
-                                              lambda m: bench.layered_window(memory=m)))
-            mem_ours.append(watched_memory(bench, "uninstall.exe", lambda m: bench.uninstaller(memory=m)))
+                                              lambda m: bench.layered_window(memory=m), args.regions))
+            mem_ours.append(watched_memory(bench, "uninstall.exe", lambda m: bench.uninstaller(memory=m),
+                                           args.regions))
+        traced = traced_startups(bench)
     finally:
         stop(keeper)
         xw.close()
@@ -499,9 +594,12 @@ def main():
     boxes = [o["box"] for o in ours if o["box"] is not None]
     if boxes:
         print("  (its confirmation box, mapped before it: %s)" % ms(med(boxes)))
-    print("  ratio                  %.2f  (target <= 1.5); median of the rounds' own ratios %.2f; "
-          "best against best %.2f" % (s_ours / s_min, med([o["startup"] / m for o, m in zip(ours, mins)]),
-                                      min(o["startup"] for o in ours) / min(mins)))
+    startup_ratio = med([o["startup"] / m for o, m in zip(ours, mins)])
+    print("  ratio                  %.2f, median of the rounds' own ratios (target <= 1.2); of the medians %.2f; "
+          "best against best %.2f" % (startup_ratio, s_ours / s_min, min(o["startup"] for o in ours) / min(mins)))
+    print("  per round (ours/bare, ms): %s" % " ".join(
+        "%.0f/%.0f" % (o["startup"] * 1000, m * 1000) for o, m in zip(ours, mins)))
+    print_timeline(traced, (s_min, s_ours))
     c_ours, c_lay = med([o["cpu"] for o in ours]), med([l["cpu"] for l in layered])
     w_ours, w_lay = med([o["wall"] for o in ours]), med([l["wall"] for l in layered])
     print("CPU during 133 ticks (wine process + wineserver + Xvfb):")
@@ -509,8 +607,9 @@ def main():
           % (c_lay, w_lay, 100 * c_lay / w_lay, med([l["wine_cpu"] for l in layered])))
     print("  uninstall.exe, OK to window closed %.3f s in %.2f s (%.0f%% of a core; its own process %.3f s)"
           % (c_ours, w_ours, 100 * c_ours / w_ours, med([o["wine_cpu"] for o in ours])))
-    print("  ratio                  %.2f  (target <= 1.2); median of the rounds' own ratios %.2f"
-          % (c_ours / c_lay, med([o["cpu"] / l["cpu"] for o, l in zip(ours, layered)])))
+    cpu_ratio = med([o["cpu"] / l["cpu"] for o, l in zip(ours, layered)])
+    print("  ratio                  %.2f, median of the rounds' own ratios (target <= 1.0); of the medians %.2f"
+          % (cpu_ratio, c_ours / c_lay))
     print("  window thread alone: minimal layered window %.3f s, uninstall.exe %.3f s (ratio %.2f)"
           % (med([l["ui_cpu"] for l in layered]), med([o["ui_cpu"] for o in ours]),
              med([o["ui_cpu"] for o in ours]) / max(med([l["ui_cpu"] for l in layered]), 0.001)))
@@ -527,10 +626,17 @@ def main():
                                                    mb(peak(rows, "committed_private")),
                                                    mb(peak(rows, "working_set")),
                                                    mb(peak(rows, "linux_rss_anon")), mb(peak(rows, "linux_hwm"))))
-        print("  target: under 10 MB private")
-    print("size of uninstall.exe (target < 1 MB = 1048576 bytes):")
+        memory_ratio = peak(mem_ours, "committed_private") / peak(mem_layered, "committed_private")
+        print("  committed private, uninstall.exe against the bare layered window: %.2f (target <= 1.3)"
+              % memory_ratio)
+    print("size of uninstall.exe (the shipped win32 one: target <= 700,000 bytes):")
     for target in ("win32", "win64"):
         print("  " + size_line(build_root, target))
+    shipped = os.path.join(build_root, "win32", "app", "uninstall.exe")
+    # The last line, for scripts: the four figures the targets are set on.
+    print("startup_ratio=%.2f cpu_ratio=%.2f memory_ratio=%s exe_bytes=%s" % (
+        startup_ratio, cpu_ratio, "%.2f" % memory_ratio if mem_ours else "nan",
+        os.path.getsize(shipped) if os.path.exists(shipped) else "nan"))
     return 0
 
 

@@ -27,7 +27,8 @@ add_library(minizip STATIC
   ${CMAKE_BINARY_DIR}/minizip/unzip.c
   ${MINIZIP_SOURCE_DIR}/ioapi.c)
 target_include_directories(minizip SYSTEM PUBLIC ${MINIZIP_SOURCE_DIR})
-target_compile_options(minizip PRIVATE -w)
+# Optimised for size: it reads one small archive once.
+target_compile_options(minizip PRIVATE -w -Os -ffunction-sections -fdata-sections)
 target_link_libraries(minizip PUBLIC zlib_static)
 
 # stb_image: header only; the including translation unit defines STB_IMAGE_IMPLEMENTATION.

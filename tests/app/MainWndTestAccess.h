@@ -20,6 +20,7 @@ class MainWndTestAccess {
   static SkinUI::CControlUI* Bar(CMainWnd& window) { return window.progressBar; }
   static SkinUI::CControlUI* Percent(CMainWnd& window) { return window.percentLabel; }
   static CWndThread& Threads(CMainWnd& window) { return window.thread; }
+  static SkinUI::CPaintHost& Host(CMainWnd& window) { return window.paintHost; }
 
   // The two halves of one tick, so that a test can put the worker between them.
   static BarStep NextBarStep(CMainWnd& window, int width) {

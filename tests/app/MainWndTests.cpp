@@ -269,6 +269,16 @@ TEST_F(MainWindowEnding, ShownHaltedWindowWaitsForTheUserAfterTheWorkerHasFinish
   EXPECT_EQ(run.exitCode, 0u) << "exit code 6: the window closed by itself";
 }
 
+// The window's first frame is on the screen before the confirmation box is made: the box is
+// asked for only after the paint that follows "windowinit".
+TEST_F(MainWindowEnding, FirstFrameIsComposedBeforeTheConfirmationBox) {
+  const std::wstring probe = Probe("first-frame");
+  const auto run = testsupport::RunProcess(L"\"" + probe + L"\" first-frame", 30000);
+  ASSERT_TRUE(run.started);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0u) << "exit code 7: the box was created before the window's first frame";
+}
+
 // The stop's last resort: a worker still running 3 s after the window went, terminated while it
 // holds the heaps' locks. The window is hidden before the wait, and the process then ends with 0
 // at once: no teardown may wait for the locks the dead worker left behind.

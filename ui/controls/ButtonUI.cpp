@@ -412,7 +412,7 @@ void CButtonUI::PaintText(HDC hdc) {
     DrawNormalText(hdc, rc, color);
     return;
   }
-  CEffectText effect(hdc, host, fontIndex, textStyle, textRenderingHint);
+  CEffectText effect(hdc, effectCache, host, fontIndex, textStyle, textRenderingHint);
   Gdiplus::GpSolidFill* brush = nullptr;
   GdipCreateSolidFill(color, &brush);
   if (brush == nullptr) {

@@ -3,32 +3,75 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <cstring>
+
 #include "ui/core/PaintHost.h"
 
 namespace SkinUI {
 
 using namespace Gdiplus::DllExports;
 
-CEffectText::CEffectText(HDC hdc, CPaintHost* host, int fontIndex, UINT textStyle, int renderingHint) {
-  Gdiplus::GpFont* font = nullptr;
-  if (host != nullptr) {
-    LOGFONTA logFont = {};
-    HFONT hfont = host->FindFont(fontIndex);
-    if (hfont != nullptr && GetObjectA(hfont, sizeof(logFont), &logFont) != 0) {
-      GdipCreateFontFromLogfontA(hdc, &logFont, &font);
+// ---- CEffectTextCache ----
+
+void CEffectTextCache::Release() {
+  if (m_font != nullptr) {
+    GdipDeleteFont(static_cast<Gdiplus::GpFont*>(m_font));
+    m_font = nullptr;
+  }
+  if (m_format != nullptr) {
+    GdipDeleteStringFormat(static_cast<Gdiplus::GpStringFormat*>(m_format));
+    m_format = nullptr;
+  }
+  for (void*& brush : m_brushes) {
+    if (brush != nullptr) {
+      GdipDeleteBrush(static_cast<Gdiplus::GpBrush*>(brush));
+      brush = nullptr;
     }
+  }
+}
+
+void* CEffectTextCache::Font(HDC hdc, CPaintHost* host, int fontIndex) {
+  // What the font is made from: the host's font, else the device context's current one.
+  FontKey key = {};
+  HFONT hfont = host != nullptr ? host->FindFont(fontIndex) : nullptr;
+  key.fromDC = hfont == nullptr || GetObjectA(hfont, sizeof(key.logFont), &key.logFont) == 0;
+  bool known = !key.fromDC;
+  if (key.fromDC) {
+    std::memset(&key.logFont, 0, sizeof(key.logFont));
+    HGDIOBJ current = GetCurrentObject(hdc, OBJ_FONT);
+    known = current != nullptr && GetObjectA(current, sizeof(key.logFont), &key.logFont) != 0;
+  }
+  if (m_font != nullptr && m_fontKnown && known && key.fromDC == m_fontKey.fromDC &&
+      std::memcmp(&key.logFont, &m_fontKey.logFont, sizeof(LOGFONTA)) == 0) {
+    return m_font;
+  }
+  if (m_font != nullptr) {
+    GdipDeleteFont(static_cast<Gdiplus::GpFont*>(m_font));
+    m_font = nullptr;
+  }
+  Gdiplus::GpFont* font = nullptr;
+  if (!key.fromDC) {
+    GdipCreateFontFromLogfontA(hdc, &key.logFont, &font);
   }
   if (font == nullptr) {
     GdipCreateFontFromDC(hdc, &font);
   }
   m_font = font;
+  m_fontKey = key;
+  // A font made from what could not be read is never taken for another paint's.
+  m_fontKnown = known;
+  return m_font;
+}
 
-  Gdiplus::GpGraphics* graphics = nullptr;
-  if (GdipCreateFromHDC(hdc, &graphics) == Gdiplus::Ok) {
-    GdipSetTextRenderingHint(graphics, static_cast<Gdiplus::TextRenderingHint>(renderingHint));
-    m_graphics = graphics;
+void* CEffectTextCache::Format(UINT textStyle) {
+  const UINT relevant = textStyle & (DT_VCENTER | DT_BOTTOM | DT_CENTER | DT_RIGHT | DT_SINGLELINE);
+  if (m_format != nullptr && relevant == m_formatStyle) {
+    return m_format;
   }
-
+  if (m_format != nullptr) {
+    GdipDeleteStringFormat(static_cast<Gdiplus::GpStringFormat*>(m_format));
+    m_format = nullptr;
+  }
   Gdiplus::GpStringFormat* format = nullptr;
   if (GdipCreateStringFormat(0, LANG_NEUTRAL, &format) == Gdiplus::Ok) {
     const int lineAlign = (textStyle & DT_VCENTER) != 0 ? 1 : ((textStyle & DT_BOTTOM) != 0 ? 2 : 0);
@@ -39,18 +82,47 @@ CEffectText::CEffectText(HDC hdc, CPaintHost* host, int fontIndex, UINT textStyl
       GdipSetStringFormatFlags(format, Gdiplus::StringFormatFlagsNoWrap);
     }
     m_format = format;
+    m_formatStyle = relevant;
   }
+  return m_format;
+}
+
+void* CEffectTextCache::Gradient(BrushSlot slot, int angle, int length, DWORD from, DWORD to) {
+  GradientKey& key = m_brushKeys[slot];
+  void*& brush = m_brushes[slot];
+  if (brush != nullptr && key.angle == angle && key.length == length && key.from == from && key.to == to) {
+    return brush;
+  }
+  if (brush != nullptr) {
+    GdipDeleteBrush(static_cast<Gdiplus::GpBrush*>(brush));
+    brush = nullptr;
+  }
+  const Gdiplus::Point start(angle, 0);
+  const Gdiplus::Point end(0, length);
+  Gdiplus::GpLineGradient* made = nullptr;
+  if (GdipCreateLineBrushI(&start, &end, from, to, Gdiplus::WrapModeTile, &made) == Gdiplus::Ok) {
+    brush = made;
+    key = GradientKey{angle, length, from, to};
+  }
+  return brush;
+}
+
+// ---- CEffectText ----
+
+CEffectText::CEffectText(HDC hdc, CEffectTextCache& cache, CPaintHost* host, int fontIndex, UINT textStyle,
+                         int renderingHint) {
+  m_font = cache.Font(hdc, host, fontIndex);
+  Gdiplus::GpGraphics* graphics = nullptr;
+  if (GdipCreateFromHDC(hdc, &graphics) == Gdiplus::Ok) {
+    GdipSetTextRenderingHint(graphics, static_cast<Gdiplus::TextRenderingHint>(renderingHint));
+    m_graphics = graphics;
+  }
+  m_format = cache.Format(textStyle);
 }
 
 CEffectText::~CEffectText() {
-  if (m_format != nullptr) {
-    GdipDeleteStringFormat(static_cast<Gdiplus::GpStringFormat*>(m_format));
-  }
   if (m_graphics != nullptr) {
     GdipDeleteGraphics(static_cast<Gdiplus::GpGraphics*>(m_graphics));
-  }
-  if (m_font != nullptr) {
-    GdipDeleteFont(static_cast<Gdiplus::GpFont*>(m_font));
   }
 }
 

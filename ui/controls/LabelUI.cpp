@@ -16,25 +16,6 @@ namespace SkinUI {
 
 using namespace Gdiplus::DllExports;
 
-namespace {
-
-// A vertical-ish gradient brush from (angle, 0) to (0, length), tiled.
-Gdiplus::GpLineGradient* MakeGradient(int angle, int length, DWORD from, DWORD to) {
-  const Gdiplus::Point start(angle, 0);
-  const Gdiplus::Point end(0, length);
-  Gdiplus::GpLineGradient* brush = nullptr;
-  GdipCreateLineBrushI(&start, &end, from, to, Gdiplus::WrapModeTile, &brush);
-  return brush;
-}
-
-void DeleteBrush(Gdiplus::GpLineGradient* brush) {
-  if (brush != nullptr) {
-    GdipDeleteBrush(brush);
-  }
-}
-
-}  // namespace
-
 CLabelUI::CLabelUI()
     : textColor(0),
       disabledTextColor(0),
@@ -73,6 +54,13 @@ void* CLabelUI::FindInterface(const wchar_t* name) {
 void CLabelUI::SetText(const wchar_t* newText) {
   measureStale = true;
   CControlUI::SetText(newText);
+}
+
+void CLabelUI::AttachHost(CPaintHost* newHost, CControlUI* newParent, bool init) {
+  if (newHost != host) {
+    effectCache.Release();
+  }
+  CControlUI::AttachHost(newHost, newParent, init);
 }
 
 void CLabelUI::SetFixedWidth(int cx) {
@@ -432,7 +420,7 @@ void CLabelUI::PaintText(HDC hdc) {
 }
 
 void CLabelUI::PaintEffectText(HDC hdc, const RECT& rc) {
-  CEffectText effect(hdc, host, fontIndex, textStyle, textRenderingHint);
+  CEffectText effect(hdc, effectCache, host, fontIndex, textStyle, textRenderingHint);
   if (!effect.IsReady()) {
     return;
   }
@@ -443,10 +431,8 @@ void CLabelUI::PaintEffectText(HDC hdc, const RECT& rc) {
   const float h = static_cast<float>(rc.bottom - rc.top);
   const int length = gradientLength != 0 ? gradientLength : rc.bottom - rc.top;
 
-  Gdiplus::GpLineGradient* shadowBrush = MakeGradient(
-      gradientAngle, length, textShadowColorA, textShadowColorB == 0xFFFFFFFF ? textShadowColorA : textShadowColorB);
-  Gdiplus::GpLineGradient* textBrush =
-      MakeGradient(gradientAngle, length, textColor, textColor1 == 0xFFFFFFFF ? textColor : textColor1);
+  void* textBrush = effectCache.Gradient(CEffectTextCache::TextBrush, gradientAngle, length, textColor,
+                                        textColor1 == 0xFFFFFFFF ? textColor : textColor1);
 
   if (luminousEnabled && w >= 1.0f && h >= 1.0f) {
     const int bigW = static_cast<int>(w);
@@ -493,19 +479,20 @@ void CLabelUI::PaintEffectText(HDC hdc, const RECT& rc) {
   }
 
   if (strokeEnabled && strokeColor != 0) {
-    Gdiplus::GpLineGradient* strokeBrush = MakeGradient(gradientAngle, (rc.bottom - rc.top) + 2, strokeColor, strokeColor);
+    void* strokeBrush = effectCache.Gradient(CEffectTextCache::StrokeBrush, gradientAngle, (rc.bottom - rc.top) + 2,
+                                             strokeColor, strokeColor);
     effect.Draw(expanded, strokeBrush, x - 1.0f, y, w, h);
     effect.Draw(expanded, strokeBrush, x + 1.0f, y, w, h);
     effect.Draw(expanded, strokeBrush, x, y - 1.0f, w, h);
     effect.Draw(expanded, strokeBrush, x, y + 1.0f, w, h);
-    DeleteBrush(strokeBrush);
   }
   if (shadowEnabled && (textShadowColorA != 0 || textShadowColorB != 0)) {
+    void* shadowBrush =
+        effectCache.Gradient(CEffectTextCache::ShadowBrush, gradientAngle, length, textShadowColorA,
+                             textShadowColorB == 0xFFFFFFFF ? textShadowColorA : textShadowColorB);
     effect.Draw(expanded, shadowBrush, x + shadowOffset[0], y + shadowOffset[1], w, h);
   }
   effect.Draw(expanded, textBrush, x, y, w, h);
-  DeleteBrush(textBrush);
-  DeleteBrush(shadowBrush);
 }
 
 }  // namespace SkinUI

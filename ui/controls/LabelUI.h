@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "ui/controls/EffectText.h"
 #include "ui/core/ControlUI.h"
 
 namespace SkinUI {
@@ -20,6 +21,7 @@ public:
   void SetText(const wchar_t* text) override;
   void SetFixedWidth(int cx) override;
   void SetFixedHeight(int cy) override;
+  void AttachHost(CPaintHost* host, CControlUI* parent, bool init = true) override;
   void ProcessEvent(UIEvent& event) override;
   void SetAttribute(const wchar_t* name, const wchar_t* value) override;
   CUISize MeasureSize(CUISize available) override;
@@ -103,6 +105,9 @@ protected:
   DWORD strokeColor;
   float shadowOffset[4];
   int textRenderingHint;
+  // The effect text's GDI+ objects, kept between paints while the label has its host (whose
+  // GDI+ they belong to).
+  CEffectTextCache effectCache;
 
 private:
   void PaintEffectText(HDC hdc, const RECT& rc);

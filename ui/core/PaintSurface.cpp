@@ -15,12 +15,20 @@ namespace {
 
 typedef BOOL(WINAPI* UpdateLayeredWindowProc)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*,
                                               DWORD);
+typedef BOOL(WINAPI* UpdateLayeredWindowIndirectProc)(HWND, const UPDATELAYEREDWINDOWINFO*);
 typedef BOOL(WINAPI* SetLayeredWindowAttributesProc)(HWND, COLORREF, BYTE, DWORD);
 
 // Looked up at run time, as the system may lack them.
 UpdateLayeredWindowProc UpdateLayeredWindowEntry() {
   static UpdateLayeredWindowProc entry = reinterpret_cast<UpdateLayeredWindowProc>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"User32.dll"), "UpdateLayeredWindow")));
+  return entry;
+}
+
+// The same update limited to a dirty rectangle (Vista and later).
+UpdateLayeredWindowIndirectProc UpdateLayeredWindowIndirectEntry() {
+  static UpdateLayeredWindowIndirectProc entry = reinterpret_cast<UpdateLayeredWindowIndirectProc>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"User32.dll"), "UpdateLayeredWindowIndirect")));
   return entry;
 }
 
@@ -95,6 +103,7 @@ void CPaintSurface::ReleaseBuffers() {
   DeleteBuffer(m_bufferDC, m_bufferBitmap, m_bufferPixels);
   m_bufferSize = SIZE{0, 0};
   DeleteBuffer(m_backgroundDC, m_backgroundBitmap, m_backgroundPixels);
+  m_wholeUpdateDue = true;
 }
 
 // ---- Layered settings ----
@@ -115,6 +124,7 @@ bool CPaintSurface::SetLayered(bool on) {
   }
   m_layered = on;
   m_layeredChanged = true;
+  m_wholeUpdateDue = true;
   return true;
 }
 
@@ -136,6 +146,7 @@ void CPaintSurface::SetOpacity(BYTE opacity) {
 void CPaintSurface::SetLayeredOpacity(BYTE opacity) {
   m_opacity = opacity;
   m_layeredChanged = true;
+  m_wholeUpdateDue = true;
 }
 
 bool CPaintSurface::SetShadowSize(int size) {
@@ -269,17 +280,38 @@ void CPaintSurface::PresentLayered(const RECT& paintRect, int width, int height)
   POINT destination = {window.left, window.top};
   POINT source = {0, 0};
   SIZE size = {width, height};
+  bool whole = m_wholeUpdateDue;
   if (m_shadowSize > 0) {
     size.cx = window.right - window.left;
     size.cy = window.bottom - window.top;
     if (m_shadowDirty) {
       DrawShadowRing(size.cx, size.cy);
+      whole = true;
     }
   }
+  // Where the window, its size, its visibility and the frame's other pixels are as the last
+  // update left them, only the painted rectangle goes to the system (buffer pixels map to
+  // window pixels one to one).
+  const bool visible = IsWindowVisible(m_window) != FALSE;
+  const RECT frame = {0, 0, size.cx, size.cy};
+  RECT dirty;
+  whole = whole || !visible || !m_updatedVisible || destination.x != m_updated.x || destination.y != m_updated.y ||
+          size.cx != m_updatedSize.cx || size.cy != m_updatedSize.cy || !IntersectRect(&dirty, &paintRect, &frame);
   BLENDFUNCTION blend = {AC_SRC_OVER, 0, m_opacity, AC_SRC_ALPHA};
-  if (UpdateLayeredWindowProc update = UpdateLayeredWindowEntry()) {
-    update(m_window, m_paintDC, &destination, &size, m_bufferDC, &source, 0, &blend, ULW_ALPHA);
+  bool updated = false;
+  UpdateLayeredWindowIndirectProc updateRect = UpdateLayeredWindowIndirectEntry();
+  if (!whole && updateRect != nullptr) {
+    const UPDATELAYEREDWINDOWINFO info = {sizeof(UPDATELAYEREDWINDOWINFO), m_paintDC, &destination, &size,
+                                          m_bufferDC, &source, 0, &blend, ULW_ALPHA, &dirty};
+    updated = updateRect(m_window, &info) != FALSE;
+  } else if (UpdateLayeredWindowProc update = UpdateLayeredWindowEntry()) {
+    updated = update(m_window, m_paintDC, &destination, &size, m_bufferDC, &source, 0, &blend, ULW_ALPHA) != FALSE;
   }
+  // A failed update leaves the window's pixels unknown: the next one sends them all.
+  m_wholeUpdateDue = !updated;
+  m_updated = destination;
+  m_updatedSize = size;
+  m_updatedVisible = visible;
   EndFrame();
 }
 
@@ -287,6 +319,7 @@ void CPaintSurface::ClearPixels() {
   if (m_bufferPixels != nullptr) {
     ZeroMemory(m_bufferPixels, static_cast<size_t>(m_bufferSize.cx) * m_bufferSize.cy * sizeof(DWORD));
   }
+  m_wholeUpdateDue = true;
 }
 
 void CPaintSurface::FixAlpha(const RECT& paintRect, int width, int height) {

@@ -90,7 +90,10 @@ public:
   // Layered: prints a native child window at `rect` (client coordinates) into the frame, opaque.
   void PrintChildWindow(HWND child, const RECT& rect);
   // Layered: makes the painted pixels opaque, draws the shadow when it is dirty and updates the
-  // layered window; ends the frame.
+  // layered window; ends the frame. Only `paintRect` is handed to the system while the rest of
+  // the window is as the last update left it (UpdateLayeredWindowIndirect with a dirty
+  // rectangle); the whole window after a new buffer, a new mode or opacity, a cleared buffer, a
+  // redrawn shadow, a move or a resize, while hidden or just shown, and after a failed update.
   void PresentLayered(const RECT& paintRect, int width, int height);
   // Clears the whole back buffer, at the size it was made (layered, when redrawn).
   void ClearPixels();
@@ -138,6 +141,10 @@ private:
   SIZE m_bufferSize = {0, 0};
   HGDIOBJ m_bufferPrevious = nullptr;  // what BeginFrame's selection replaced
   int m_bufferSaved = 0;
+  bool m_wholeUpdateDue = true;  // the next layered update sends the whole window
+  POINT m_updated = {0, 0};      // where the last layered update put the window, and its size
+  SIZE m_updatedSize = {0, 0};
+  bool m_updatedVisible = false;
   HDC m_backgroundDC = nullptr;  // the layered image drawn once at client size
   HBITMAP m_backgroundBitmap = nullptr;
   DWORD* m_backgroundPixels = nullptr;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "tests/ui/core/PixelCanvas.h"
 #include "tests/ui/support/ControlTestSupport.h"
@@ -359,6 +361,61 @@ TEST_F(LabelPaint, EffectTextIsRightAlignedInItsColourWithoutGlowOrShadow) {
     }
   }
   EXPECT_GT(solid, 20);
+}
+
+// The effect text keeps its GDI+ font, format and brushes from paint to paint. After each change
+// below, the label that kept them must draw exactly the pixels of a new label given the same
+// attributes, rectangle and font: a kept object that should have been made again shows here.
+TEST_F(LabelPaint, EffectTextWithKeptGdiplusObjectsDrawsWhatANewLabelDraws) {
+  struct Step {
+    const char* name;
+    const wchar_t* attributes;  // applied to the kept label, and to every new one from here on
+    RECT rect;
+    const wchar_t* fontFace;  // font 0 registered again with this face, or null
+  } steps[] = {
+      {"first paint", L"", {299, 195, 379, 225}, nullptr},
+      {"repeated paint", L"", {299, 195, 379, 225}, nullptr},
+      {"text", L"text=\"42%\"", {299, 195, 379, 225}, nullptr},
+      {"colour", L"textcolor=\"ff2060c0\"", {299, 195, 379, 225}, nullptr},
+      {"alignment", L"align=\"center\"", {299, 195, 379, 225}, nullptr},
+      {"vertical alignment", L"valign=\"bottom\"", {299, 195, 379, 225}, nullptr},
+      {"rectangle and gradient length", L"textcolor1=\"ff00a000\"", {20, 20, 180, 90}, nullptr},
+      {"gradient angle", L"gradientangle=\"40\"", {20, 20, 180, 90}, nullptr},
+      {"font registered again", L"", {20, 20, 180, 90}, L"Courier New"},
+      {"stroke and shadow",
+       L"enabledstroke=\"true\" strokecolor=\"ff101010\" enabledshadow=\"true\" textshadowcolora=\"80ff0000\" "
+       L"shadowoffset=\"2,-45\"",
+       {20, 20, 180, 90},
+       nullptr},
+      {"stroke colour", L"strokecolor=\"ff0000ff\"", {20, 20, 180, 90}, nullptr},
+      {"shadow colours", L"textshadowcolora=\"ff00ffff\" textshadowcolorb=\"ff000080\"", {20, 20, 180, 90}, nullptr},
+  };
+  std::vector<const wchar_t*> applied = {
+      L"text=\"100%\" enabledeffect=\"true\" align=\"right\" textcolor=\"fff0543f\" font=\"0\""};
+  CLabelUI* kept = Label(applied[0], steps[0].rect);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.fontFace != nullptr) {
+      ASSERT_NE(nullptr, window.host.AddFont(0, step.fontFace, 24, false, false, false, false));
+    }
+    kept->ApplyAttributeList(step.attributes);
+    applied.push_back(step.attributes);
+    kept->SetItemRect(step.rect, false);
+    PixelCanvas& keptCanvas = Canvas(step.name, 400, 240, 0xFFFFFFFF);
+    kept->Paint(keptCanvas.Dc(), kWhole, nullptr);
+
+    // Placed first: the shadow offset is taken from the rectangle the label has when it is set.
+    CLabelUI* fresh = Make<CLabelUI>();
+    fresh->AttachHost(&window.host, nullptr, false);
+    fresh->SetItemRect(step.rect, false);
+    for (const wchar_t* attributes : applied) fresh->ApplyAttributeList(attributes);
+    PixelCanvas& freshCanvas = Canvas((std::string("new label, ") + step.name).c_str(), 400, 240, 0xFFFFFFFF);
+    fresh->Paint(freshCanvas.Dc(), kWhole, nullptr);
+    fresh->DeleteSelf();
+
+    ASSERT_GT(freshCanvas.CountNot(RECT{0, 0, 400, 240}, 0xFFFFFFFF), 20) << "nothing drawn";
+    EXPECT_TRUE(keptCanvas.SameAs(freshCanvas));
+  }
 }
 
 TEST_F(LabelPaint, EffectStrokeAndShadowAddPixelsAroundTheText) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/core/ImageFormatSamples.h"
 #include "tests/ui/core/UiTestFiles.h"
 #include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"
@@ -189,6 +190,46 @@ TEST_F(ImageLoading, BadImagesYieldNothing) {
   EXPECT_EQ(nullptr, CRenderer::LoadImageData(uitest::FixturePath(L"layout.xml").c_str()));
   EXPECT_EQ(nullptr, CRenderer::LoadImageData(nullptr));
   EXPECT_EQ(nullptr, CRenderer::LoadImageData(MAKEINTRESOURCEW(5)));
+}
+
+// Every format the decoder offers is decoded into the same pixels (JPEG within its rounding;
+// HDR through the decoder's tone mapping, which keeps 0 and 1).
+TEST_F(ImageLoading, EveryOfferedFormatDecodes) {
+  struct Case {
+    const wchar_t* file;
+    const unsigned char* bytes;
+    size_t size;
+    int tolerance;
+  } cases[] = {
+      {L"sample.bmp", uitest::kSampleBmp, sizeof(uitest::kSampleBmp), 0},
+      {L"sample.tga", uitest::kSampleTga, sizeof(uitest::kSampleTga), 0},
+      {L"sample.gif", uitest::kSampleGif, sizeof(uitest::kSampleGif), 0},
+      {L"sample.jpg", uitest::kSampleJpeg, sizeof(uitest::kSampleJpeg), 8},
+      {L"sample.psd", uitest::kSamplePsd, sizeof(uitest::kSamplePsd), 0},
+      {L"sample.hdr", uitest::kSampleHdr, sizeof(uitest::kSampleHdr), 1},
+      {L"sample.pic", uitest::kSamplePic, sizeof(uitest::kSamplePic), 0},
+      {L"sample.ppm", uitest::kSamplePnm, sizeof(uitest::kSamplePnm), 0},
+  };
+  const DWORD expected[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+  uitest::TempFolder folder(L"formats");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "file " << std::string(c.file, c.file + wcslen(c.file)));
+    const std::wstring path = folder.Path() + c.file;
+    ASSERT_TRUE(uitest::WriteBytes(path, std::string(reinterpret_cast<const char*>(c.bytes), c.size)));
+    ImageData* image = CRenderer::LoadImageData(path.c_str());
+    ASSERT_NE(nullptr, image);
+    ASSERT_EQ(2, image->width);
+    ASSERT_EQ(2, image->height);
+    const std::vector<DWORD> pixels = Pixels(image);
+    for (int i = 0; i < 4; ++i) {
+      for (int shift = 0; shift < 32; shift += 8) {
+        const int got = static_cast<int>((pixels[i] >> shift) & 0xFF);
+        const int want = static_cast<int>((expected[i] >> shift) & 0xFF);
+        EXPECT_LE(abs(got - want), c.tolerance) << "pixel " << i << ": " << std::hex << pixels[i];
+      }
+    }
+    CRenderer::FreeImageData(image);
+  }
 }
 
 TEST_F(ImageLoading, FromPixelsPremultipliesWithoutMask) {

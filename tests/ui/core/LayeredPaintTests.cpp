@@ -68,6 +68,48 @@ public:
 
 BYTE Alpha(DWORD p) { return static_cast<BYTE>(p >> 24); }
 
+// The window's pixels as the screen shows them (read back from the display through the screen
+// DC), top-down rows, alpha dropped; empty when they cannot be read.
+std::vector<DWORD> ScreenPixels(HWND window) {
+  GdiFlush();
+  RECT rect;
+  GetWindowRect(window, &rect);
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  std::vector<DWORD> pixels;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (dc != nullptr && bitmap != nullptr) {
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    if (BitBlt(dc, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY)) {
+      GdiFlush();
+      const DWORD* p = static_cast<const DWORD*>(bits);
+      for (int i = 0; i < width * height; ++i) pixels.push_back(p[i] & 0xFFFFFF);
+    }
+    SelectObject(dc, previous);
+  }
+  if (bitmap != nullptr) DeleteObject(bitmap);
+  if (dc != nullptr) DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+int CountDifferences(const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
+  if (a.size() != b.size()) return -1;
+  int differences = 0;
+  for (size_t i = 0; i < a.size(); ++i) differences += a[i] != b[i] ? 1 : 0;
+  return differences;
+}
+
 // A 408 x 238 layered popup with a white page and a red 50-pixel band at its top, as the
 // uninstaller's window has it: 4-pixel shadow and 4-pixel opaque inset.
 class LayeredPaint : public ::testing::Test {
@@ -301,6 +343,42 @@ TEST_F(LayeredPaint, NativeChildWindowsArePrintedOpaqueAndDroppedOnceGone) {
   Tick();
   EXPECT_EQ(0, host().NativeWindowCount());
   EXPECT_EQ(kWhite, Pixel(120, 110));
+}
+
+// Frames after the first hand the system only their painted rectangle. What the screen then
+// shows must be what a frame sent whole shows: the changed places changed, every other pixel
+// (the ring included) as before.
+TEST_F(LayeredPaint, DirtyRectangleUpdatesShowWhatAWholeUpdateShows) {
+  ASSERT_NO_FATAL_FAILURE(Open(L"4", L"#FFFFFFFF"));
+  CControlUI* bar = new CControlUI();
+  bar->SetAttribute(L"bkcolor", L"#FF3C7DFF");
+  bar->SetAttribute(L"padding", L"25,20,0,0");
+  bar->SetFixedWidth(1);
+  bar->SetFixedHeight(4);
+  root->Add(bar);
+  Tick();
+  const std::vector<DWORD> before = ScreenPixels(window.Handle());
+  ASSERT_EQ(static_cast<size_t>(kWidth * kHeight), before.size()) << "the screen cannot be read back";
+  const int barY = 4 + 50 + 20 + 1;  // a row of the bar, in window coordinates
+  ASSERT_EQ(0xFFFFFFu, before[barY * kWidth + 100]);
+
+  // A bar widening tick by tick and a band changing colour: small dirty rectangles.
+  for (int width = 4; width <= 160; width += 12) {
+    bar->SetFixedWidth(width);
+    Tick();
+  }
+  band->SetAttribute(L"bkcolor", L"#FF00A000");
+  Tick();
+  const std::vector<DWORD> partial = ScreenPixels(window.Handle());
+  EXPECT_EQ(0x3C7DFFu, partial[barY * kWidth + 100]) << "the bar reached the screen";
+  EXPECT_EQ(0x00A000u, partial[20 * kWidth + 200]) << "the band reached the screen";
+  EXPECT_GT(CountDifferences(before, partial), 0);
+
+  // The same frame sent whole.
+  host().SetWindowAttribute(L"layeredopacity", L"255");
+  Tick();
+  const std::vector<DWORD> whole = ScreenPixels(window.Handle());
+  EXPECT_EQ(0, CountDifferences(partial, whole));
 }
 
 // A redrawn ring replaces the old one instead of blending onto it. The explicit scale 0.96 is
