@@ -9,8 +9,10 @@ Run by scripts/bench.sh (QV_RUN_DIR names its throwaway prefix and display). Fig
              UpdateLayeredWindow calls (from its map to its unmap);
   memory     peak private memory of the uninstaller, as Windows reports it (memory_watcher.exe)
              and as Linux sees the Wine process (/proc/PID/status);
-  size       of uninstall.exe in both builds.
-Medians of several interleaved rounds. Python standard library only; X through ctypes.
+  size       of uninstall.exe in both builds;
+  timeline   where each program's start-up goes, from a Wine trace of one more run of each.
+Medians of several interleaved rounds; the last line holds the four figures for scripts.
+Python standard library only; X through ctypes.
 """
 import argparse
 import ctypes
