@@ -338,9 +338,8 @@ class Bench:
     # ---- one program from launch to its window on screen
     def launch(self, exe_win, idle=None, box=False, extra_env=None):
         """Starts the program; returns (process, its 408 x 238 window, seconds from launch to
-        that window's map, seconds to the confirmation box's map or None). The box comes first:
-        the uninstaller asks from its first paint, and its layered window is mapped by the
-        UpdateLayeredWindow that follows while the box is up."""
+        that window's map, seconds to the confirmation box's map or None). The window comes first:
+        its first frame (the UpdateLayeredWindow that maps it) is drawn before the box is made."""
         self.xw.drain()
         if self.trace:
             extra_env = dict(extra_env or {}, QV_WINEDEBUG=self.trace)
@@ -501,11 +500,12 @@ def trace_milestones(output, title):
     start = stamp(lines[0])
     found = {}
     for line in lines:
-        if ":trace:loaddll:" in line and "display driver loaded" not in found:
-            found["imports loaded (last one)"] = stamp(line) - start
         for label, text in MILESTONES[1:]:
             if label not in found and (text % title if "%s" in text else text) in line:
                 found[label] = stamp(line) - start
+        # The display driver is loaded once the imports are: the last load before it.
+        if ":trace:loaddll:" in line and "display driver loaded" not in found:
+            found["imports loaded (last one)"] = stamp(line) - start
     return found
 
 
@@ -595,7 +595,7 @@ def main():
     print("  uninstall.exe          %s (%s)" % (ms(s_ours), rng([o["startup"] for o in ours])))
     boxes = [o["box"] for o in ours if o["box"] is not None]
     if boxes:
-        print("  (its confirmation box, mapped before it: %s)" % ms(med(boxes)))
+        print("  (its confirmation box, mapped after it: %s)" % ms(med(boxes)))
     startup_ratio = med([o["startup"] / m for o, m in zip(ours, mins)])
     print("  ratio                  %.2f, median of the rounds' own ratios (target <= 1.2); of the medians %.2f; "
           "best against best %.2f" % (startup_ratio, s_ours / s_min, min(o["startup"] for o in ours) / min(mins)))

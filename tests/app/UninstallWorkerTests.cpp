@@ -91,6 +91,17 @@ class TestProgressWindow : public IUninstallWindowUI {
 
 class UninstallWorkerTest : public ::testing::Test {
  protected:
+  // The real worker on its own thread, reporting to `window`, until its last report; it must then
+  // end by itself (StopAll terminates nothing).
+  static void RunWorkerToItsLastReport(TestProgressWindow& window, DWORD boundMs) {
+    g_mainWnd = &window;
+    CWndThread threads;
+    ASSERT_NE(threads.Start(&UninstallWorker, 0), 0u);
+    ASSERT_TRUE(window.PumpUntilLastReport(boundMs));
+    EXPECT_EQ(threads.StopAll(), 0u);
+    g_mainWnd = nullptr;
+  }
+
   void SetUp() override {
     installDir_ = FolderPath(CSIDL_PROGRAM_FILES) + L"\\Quorvex VPN";
     dataDir_ = FolderPath(CSIDL_APPDATA) + L"\\Quorvex";
@@ -202,12 +213,7 @@ TEST_F(UninstallWorkerTest, RemovesAFullInstallationInTheFixedOrder) {
   ASSERT_NE(window.ProgressWindow(), nullptr);
   // A timer that never ticks by itself: a tick would mean the worker restarted it.
   SetTimer(window.ProgressWindow(), kProgressTimerId, 3600 * 1000, nullptr);
-  g_mainWnd = &window;
-  CWndThread threads;
-  ASSERT_NE(threads.Start(&UninstallWorker, 0), 0u);
-  ASSERT_TRUE(window.PumpUntilLastReport(60000));
-  EXPECT_EQ(threads.StopAll(), 0u);
-  g_mainWnd = nullptr;
+  ASSERT_NO_FATAL_FAILURE(RunWorkerToItsLastReport(window, 60000));
 
   ASSERT_TRUE(core.WaitForConnectionEnd(5000));
   EXPECT_EQ(core.Received().size(), 126u);
@@ -255,12 +261,7 @@ TEST_F(UninstallWorkerTest, WithoutUninstallStringTheLaterStepsStillRun) {
   ClientProcess dataHelper(dataDir_ + L"\\transport.exe");
   ASSERT_TRUE(dataHelper.Running());
   TestProgressWindow window;
-  g_mainWnd = &window;
-  CWndThread threads;
-  ASSERT_NE(threads.Start(&UninstallWorker, 0), 0u);
-  ASSERT_TRUE(window.PumpUntilLastReport(60000));
-  EXPECT_EQ(threads.StopAll(), 0u);
-  g_mainWnd = nullptr;
+  ASSERT_NO_FATAL_FAILURE(RunWorkerToItsLastReport(window, 60000));
 
   UninstallProgress& flags = window.Progress();
   EXPECT_EQ(flags.locationStepDone, 0);
@@ -290,12 +291,7 @@ TEST_F(UninstallWorkerTest, RegistrationStaysWhenTheFolderStayed) {
   ASSERT_TRUE(CopyRunningExe(misplaced));
   ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", misplaced));
   TestProgressWindow window;
-  g_mainWnd = &window;
-  CWndThread threads;
-  ASSERT_NE(threads.Start(&UninstallWorker, 0), 0u);
-  ASSERT_TRUE(window.PumpUntilLastReport(30000));
-  EXPECT_EQ(threads.StopAll(), 0u);
-  g_mainWnd = nullptr;
+  ASSERT_NO_FATAL_FAILURE(RunWorkerToItsLastReport(window, 30000));
 
   UninstallProgress& flags = window.Progress();
   EXPECT_EQ(flags.locationStepDone, 1) << "the gates keep their meaning: a location was found";
@@ -317,12 +313,7 @@ TEST_F(UninstallWorkerTest, FileStillInUseIsScheduledAndTheRegistrationGoes) {
   ClientProcess viewer(elsewhere_ + L"\\viewer.exe", 120, held);
   ASSERT_TRUE(viewer.WaitUntilHolding(held, 10000));
   TestProgressWindow window;
-  g_mainWnd = &window;
-  CWndThread threads;
-  ASSERT_NE(threads.Start(&UninstallWorker, 0), 0u);
-  ASSERT_TRUE(window.PumpUntilLastReport(30000));
-  EXPECT_EQ(threads.StopAll(), 0u);
-  g_mainWnd = nullptr;
+  ASSERT_NO_FATAL_FAILURE(RunWorkerToItsLastReport(window, 30000));
 
   EXPECT_TRUE(viewer.Running());
   EXPECT_FALSE(AnyClientProcessRunning());

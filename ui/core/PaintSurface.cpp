@@ -274,9 +274,9 @@ void CPaintSurface::PrintChildWindow(HWND child, const RECT& rect) {
 void CPaintSurface::PresentLayered(const RECT& paintRect, int width, int height) {
   RestoreDC(m_bufferDC, m_bufferSaved);
   GdiFlush();
-  FixAlpha(paintRect, width, height);
   RECT window;
   GetWindowRect(m_window, &window);
+  FixAlpha(paintRect, width, height, window);
   POINT destination = {window.left, window.top};
   POINT source = {0, 0};
   SIZE size = {width, height};
@@ -322,9 +322,7 @@ void CPaintSurface::ClearPixels() {
   m_wholeUpdateDue = true;
 }
 
-void CPaintSurface::FixAlpha(const RECT& paintRect, int width, int height) {
-  RECT window;
-  GetWindowRect(m_window, &window);
+void CPaintSurface::FixAlpha(const RECT& paintRect, int width, int height, const RECT& window) {
   const RECT& pad = m_opaqueInset;
   const bool useOpaque = pad.left != 0 || pad.top != 0 || pad.right != 0 || pad.bottom != 0;
   const RECT opaque = {pad.left, pad.top, (window.right - window.left) - pad.right,

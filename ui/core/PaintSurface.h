@@ -118,7 +118,8 @@ private:
   }
   void ReleaseIfOtherSize(int width, int height);
   void EndFrame();
-  void FixAlpha(const RECT& paintRect, int width, int height);
+  // `window`: the window's rectangle, the size the opaque inset is measured in.
+  void FixAlpha(const RECT& paintRect, int width, int height, const RECT& window);
   void DrawShadowRing(int width, int height);
 
   HWND m_window = nullptr;
