@@ -54,6 +54,16 @@ std::wstring ShortFormOf(const std::wstring& folder) {
   return same ? std::wstring() : shortForm;
 }
 
+// The folder at `path` held open, when it is there at its own real path and the deletion guard
+// lets that real path go; Refused otherwise.
+HeldFolder HeldFolderOfClient(const std::wstring& path, const std::vector<ProtectedFolder>& protectedFolders) {
+  HeldFolder folder = HeldFolder::Open(path);
+  if (folder.Held() && !IsDeletableFolder(NormalizeLocalPath(RealPathOf(folder.Handle())), protectedFolders)) {
+    folder.Refuse();
+  }
+  return folder;
+}
+
 }  // namespace
 
 std::wstring RunningExecutablePath() {
@@ -111,10 +121,14 @@ ClientFolders LocateClientFolders() {
   const std::wstring self = RunningExecutablePath();
   if (self.empty() || !SameFileContents(named, self)) return client;
   client.installNamed = true;
+  const std::vector<ProtectedFolder> protectedFolders = SystemProtectedFolders();
+  if (!client.data.empty()) client.dataFolder = HeldFolderOfClient(client.data, protectedFolders);
 
   // The named file lies below a drive root, so it has a parent.
   const std::wstring folder = NormalizeLocalPath(PathDirectory(named));
-  if (!IsDeletableFolder(folder, SystemProtectedFolders())) return client;
+  if (!IsDeletableFolder(folder, protectedFolders)) return client;
+  client.installFolder = HeldFolderOfClient(folder, protectedFolders);
+  if (!client.installFolder.Held()) return client;
   client.install = folder;
   client.installShort = ShortFormOf(folder);
   return client;

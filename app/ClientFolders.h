@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "app/HeldFolder.h"
+
 // Where the client lives, judged once before anything is changed. Paths are normalised local
 // paths (DeletionGuard's NormalizeLocalPath) without a trailing separator.
 struct ClientFolders {
@@ -14,9 +16,16 @@ struct ClientFolders {
   std::wstring installShort;
   // The per-user data folder (CSIDL_APPDATA\Quorvex); empty when the folder lookup fails.
   std::wstring data;
+  // Each top folder, held open from the moment it was found to be the client's until its removal
+  // (RemoveInstallLocation): `install` when it is set (its real path is `install`), and `data`
+  // once the registration names this uninstaller (Refused when its real path is not `data` or
+  // the deletion guard refuses it). Owned here; the removal closes them.
+  HeldFolder installFolder;
+  HeldFolder dataFolder;
 };
 
-// Reads the registration and compares the file it names with the running uninstaller.
+// Reads the registration and compares the file it names with the running uninstaller; opens the
+// folders it proves to be the client's.
 ClientFolders LocateClientFolders();
 
 // The full path of the running uninstaller's own file (the copy it was relaunched as).

@@ -2,12 +2,13 @@
 
 #include <windows.h>
 
+#include <map>
+
 namespace {
 
 constexpr DWORD kOpenFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kListBufferBytes = 64 * 1024;
-constexpr DWORD kPathUnits = 32768;
 
 struct Entry {
   std::wstring name;
@@ -39,21 +40,6 @@ bool AttributesOf(HANDLE handle, DWORD& attributes) {
   return true;
 }
 
-// Where the opened item really is, without the "\\?\" prefix; empty when unknown.
-std::wstring FinalPath(HANDLE handle) {
-  std::wstring path(kPathUnits, L'\0');
-  const DWORD length = GetFinalPathNameByHandleW(handle, &path[0], kPathUnits, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (length == 0 || length >= kPathUnits) return std::wstring();
-  path.resize(length);
-  if (path.compare(0, 4, L"\\\\?\\") == 0 && path.compare(0, 8, L"\\\\?\\UNC\\") != 0) path.erase(0, 4);
-  return path;
-}
-
-bool SamePath(const std::wstring& a, const std::wstring& b) {
-  return !a.empty() && CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                                            static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
 // Marks the opened item for deletion when its last handle closes; fails for a folder that is not
 // empty.
 bool DeleteOnClose(HANDLE handle) {
@@ -61,38 +47,70 @@ bool DeleteOnClose(HANDLE handle) {
   return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
 }
 
-// Removes a link itself, and only when what was opened is the link: a platform that opens the
-// link's target instead (Wine) must not delete an empty target.
-bool RemoveLink(const std::wstring& path) {
-  Handle link(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                          kOpenFlags, nullptr));
-  if (!link.Valid()) return IsMissing(GetLastError());
+// What became of one file.
+enum class FileFate { Gone, InUse, Kept };
+
+// The item is a link opened as itself: it goes as a link. A platform that opens the link's
+// target instead (Wine) shows no link here, and the real-path check refuses the target.
+bool IsOpenedLink(HANDLE handle) {
   DWORD attributes = 0;
-  return AttributesOf(link.Get(), attributes) && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-         DeleteOnClose(link.Get());
+  return AttributesOf(handle, attributes) && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-// Deletes a file through a handle that provably is the file at `expected`: Wine shows a symbolic
-// link to a file as a plain file, and deleting it by name there deletes the target.
-bool DeleteFileEntry(const std::wstring& path, const std::wstring& expected) {
-  Handle file(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll, nullptr,
-                          OPEN_EXISTING, kOpenFlags, nullptr));
-  if (!file.Valid()) return IsMissing(GetLastError());
+// A file that could not be opened for deletion (held without delete sharing): in use when a
+// handle for its attributes alone shows it is the file at `expected`; otherwise it is kept.
+FileFate FateOfUnopenedFile(HANDLE parent, const std::wstring& name, const std::wstring& expected) {
+  Handle probe(OpenEntryOf(parent, name, FILE_READ_ATTRIBUTES, kShareAll));
+  if (!probe.Valid()) return IsMissing(GetLastError()) ? FileFate::Gone : FileFate::Kept;
   DWORD attributes = 0;
-  if (!AttributesOf(file.Get(), attributes)) return false;
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return DeleteOnClose(file.Get());  // a link, removed as one
-  if (!SamePath(FinalPath(file.Get()), expected)) return false;                        // reached through a link
-  if (DeleteOnClose(file.Get())) return true;
-  if (!(attributes & FILE_ATTRIBUTE_READONLY)) return false;
+  if (!AttributesOf(probe.Get(), attributes) || (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+    return FileFate::Kept;
+  }
+  return SamePath(RealPathOf(probe.Get()), expected) ? FileFate::InUse : FileFate::Kept;
+}
+
+// Deletes the file opened as `file`, which must be the file at `expected`.
+FileFate DeleteOpenedFile(HANDLE file, const std::wstring& expected) {
+  DWORD attributes = 0;
+  if (!AttributesOf(file, attributes)) return FileFate::Kept;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return DeleteOnClose(file) ? FileFate::Gone : FileFate::Kept;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) || !SamePath(RealPathOf(file), expected)) return FileFate::Kept;
+  if (DeleteOnClose(file)) return FileFate::Gone;
+  if (!(attributes & FILE_ATTRIBUTE_READONLY)) return FileFate::InUse;  // a running program's image, say
+  // The read-only attribute belongs to the file, not to one of its names: with a second name
+  // elsewhere, clearing it would change that file too.
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (!GetFileInformationByHandle(file, &info) || info.nNumberOfLinks != 1) return FileFate::Kept;
   FILE_BASIC_INFO basic = {};
-  if (!GetFileInformationByHandleEx(file.Get(), FileBasicInfo, &basic, sizeof(basic))) return false;
+  if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof(basic))) return FileFate::Kept;
+  const DWORD original = basic.FileAttributes;
   basic.FileAttributes &= ~FILE_ATTRIBUTE_READONLY;
   if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-  return SetFileInformationByHandle(file.Get(), FileBasicInfo, &basic, sizeof(basic)) && DeleteOnClose(file.Get());
+  if (!SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof(basic))) return FileFate::InUse;
+  if (DeleteOnClose(file)) return FileFate::Gone;
+  basic.FileAttributes = original;
+  SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof(basic));
+  return FileFate::InUse;
 }
 
-// The folder's entries, read through its own handle (a second open by path would be refused
-// while the handle denies delete sharing). False when the listing broke off.
+FileFate DeleteEntryFile(HANDLE parent, const std::wstring& name, const std::wstring& expected) {
+  Handle file(OpenEntryOf(parent, name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll));
+  if (!file.Valid()) {
+    const DWORD error = GetLastError();
+    if (IsMissing(error)) return FileFate::Gone;
+    return FateOfUnopenedFile(parent, name, expected);
+  }
+  return DeleteOpenedFile(file.Get(), expected);
+}
+
+// A link entry: removed as a link when it opens as one, else kept.
+bool RemoveLinkEntry(HANDLE parent, const std::wstring& name) {
+  Handle link(OpenEntryOf(parent, name, DELETE | FILE_READ_ATTRIBUTES, kShareAll));
+  if (!link.Valid()) return IsMissing(GetLastError());
+  return IsOpenedLink(link.Get()) && DeleteOnClose(link.Get());
+}
+
+// The folder's entries, read through its own handle. False when the listing broke off.
 bool ListEntries(HANDLE folder, std::vector<Entry>& entries) {
   std::vector<LONGLONG> buffer(kListBufferBytes / sizeof(LONGLONG));  // 8-byte aligned records
   FILE_INFO_BY_HANDLE_CLASS request = FileIdBothDirectoryRestartInfo;
@@ -112,85 +130,134 @@ bool ListEntries(HANDLE folder, std::vector<Entry>& entries) {
   }
 }
 
-// `expected` is where the folder must really be (its parent's real path and its name); empty for
-// the top folder, which is taken where its path leads unless it is a link itself.
-void RemoveFolder(const std::wstring& path, const std::wstring& expected, RemovalLeftovers& left) {
-  const DWORD pathAttributes = GetFileAttributesW(path.c_str());
-  if (pathAttributes == INVALID_FILE_ATTRIBUTES) {
-    if (!IsMissing(GetLastError())) left.folders.push_back(path);
-    return;
-  }
-  if (pathAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    if (!RemoveLink(path)) left.folders.push_back(path);
-    return;
-  }
-  // Held without delete sharing while its contents go, so that it cannot be swapped for a link
-  // meanwhile; the same handle deletes it once it is empty.
-  HANDLE opened = CreateFileW(path.c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, kOpenFlags, nullptr);
-  bool deletable = true;
-  if (opened == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) {
+// Deletes everything inside the open folder whose real path is `path`, then the folder itself
+// when `deletable`. Adds what stays to `left`; true when something inside was kept.
+bool RemoveOpenedFolder(HANDLE folder, const std::wstring& path, bool deletable, RemovalLeftovers& left);
+
+// The sub-folder `name` of the open folder `parent`; true when something of it was kept.
+bool RemoveSubFolder(HANDLE parent, const std::wstring& name, const std::wstring& path, RemovalLeftovers& left) {
+  // Held without delete sharing while its contents go; the same handle deletes it once empty.
+  HANDLE opened = OpenEntryOf(parent, name, DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE);
+  bool deletable = opened != INVALID_HANDLE_VALUE;
+  if (!deletable && GetLastError() == ERROR_SHARING_VIOLATION) {
     // Open elsewhere without delete sharing (someone's working folder): it stays, its contents go.
-    deletable = false;
-    opened = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll,
-                         nullptr, OPEN_EXISTING, kOpenFlags, nullptr);
+    opened = OpenEntryOf(parent, name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
   }
-  Handle folder(opened);
-  if (!folder.Valid()) {
-    if (!IsMissing(GetLastError())) left.folders.push_back(path);
-    return;
+  Handle sub(opened);
+  if (!sub.Valid()) {
+    if (IsMissing(GetLastError())) return false;
+    left.kept.push_back(path);
+    return true;
   }
   DWORD attributes = 0;
-  const std::wstring real = FinalPath(folder.Get());
-  if (!AttributesOf(folder.Get(), attributes) || real.empty()) {
-    left.folders.push_back(path);
-    return;
+  if (!AttributesOf(sub.Get(), attributes)) {
+    left.kept.push_back(path);
+    return true;
   }
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {  // became a link since it was looked at
-    if (!(deletable && DeleteOnClose(folder.Get()))) left.folders.push_back(path);
-    return;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {  // became a link since it was listed
+    if (deletable && DeleteOnClose(sub.Get())) return false;
+    left.kept.push_back(path);
+    return true;
   }
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (!expected.empty() && !SamePath(real, expected))) {
-    left.folders.push_back(path);  // not the folder it claims to be: neither entered nor deleted
-    return;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || !SamePath(RealPathOf(sub.Get()), path)) {
+    left.kept.push_back(path);  // not the folder it claims to be: neither entered nor deleted
+    return true;
   }
+  return RemoveOpenedFolder(sub.Get(), path, deletable, left);
+}
 
+bool RemoveOpenedFolder(HANDLE folder, const std::wstring& path, bool deletable, RemovalLeftovers& left) {
+  bool keptInside = false;
   std::vector<Entry> entries;
-  ListEntries(folder.Get(), entries);  // a broken-off listing leaves the folder non-empty: it stays
+  ListEntries(folder, entries);  // a broken-off listing leaves the folder non-empty: it stays
   for (const Entry& entry : entries) {
     const std::wstring child = path + L"\\" + entry.name;
-    const std::wstring childReal = real + L"\\" + entry.name;
     if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-      if (!RemoveLink(child)) {
-        (entry.attributes & FILE_ATTRIBUTE_DIRECTORY ? left.folders : left.files).push_back(child);
+      if (!RemoveLinkEntry(folder, entry.name)) {
+        left.kept.push_back(child);
+        keptInside = true;
       }
     } else if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      RemoveFolder(child, childReal, left);
-    } else if (!DeleteFileEntry(child, childReal)) {
-      left.files.push_back(child);
+      keptInside = RemoveSubFolder(folder, entry.name, child, left) || keptInside;
+    } else {
+      switch (DeleteEntryFile(folder, entry.name, child)) {
+        case FileFate::Gone:
+          break;
+        case FileFate::InUse:
+          left.files.push_back(child);
+          break;
+        case FileFate::Kept:
+          left.kept.push_back(child);
+          keptInside = true;
+          break;
+      }
     }
   }
-  if (!(deletable && DeleteOnClose(folder.Get()))) left.folders.push_back(path);
+  if (deletable && DeleteOnClose(folder)) return keptInside;
+  // A folder holding something kept can never become empty by the restart: it is kept too.
+  (keptInside ? left.kept : left.folders).push_back(path);
+  return keptInside;
+}
+
+std::wstring ParentOf(const std::wstring& path) {
+  const size_t cut = path.find_last_of(L'\\');
+  return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
 }
 
 }  // namespace
 
-void RemoveTreeWithoutFollowingLinks(const std::wstring& folder, RemovalLeftovers& left) {
-  RemoveFolder(folder, std::wstring(), left);
+void RemoveHeldFolder(HeldFolder& folder, RemovalLeftovers& left) {
+  if (folder.GetState() == HeldFolder::State::Missing || folder.GetState() == HeldFolder::State::Closed) return;
+  if (!folder.StillAtItsPath()) {
+    left.kept.push_back(folder.Path());  // not the folder that was checked any more: untouched
+  } else {
+    RemoveOpenedFolder(folder.Handle(), folder.Path(), folder.Deletable(), left);
+  }
+  folder.Close();
 }
 
-bool ScheduleDeletionAtRestart(const RemovalLeftovers& left) {
-  bool all = true;
+void RemoveTreeWithoutFollowingLinks(const std::wstring& folder, RemovalLeftovers& left) {
+  HeldFolder held = HeldFolder::Open(folder);
+  RemoveHeldFolder(held, left);
+}
+
+bool ScheduleDeletionAtRestart(const RemovalLeftovers& left, const TrustedPrincipals& trusted) {
+  bool all = left.kept.empty();
+  std::map<std::wstring, bool> safeFolders;  // by parent folder, checked once each
   for (const std::vector<std::wstring>* list : {&left.files, &left.folders}) {
     for (const std::wstring& path : *list) {
-      if (!MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) all = false;
+      const std::wstring parent = ParentOf(path);
+      auto known = safeFolders.find(parent);
+      if (known == safeFolders.end()) {
+        known = safeFolders.emplace(parent, OnlyTrustedCanChangeFolderChain(parent, trusted)).first;
+      }
+      if (!known->second || !MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) all = false;
     }
   }
   return all;
 }
 
-bool RemoveFolderNowOrAtRestart(const std::wstring& folder) {
+bool RemoveHeldFolderNowOrAtRestart(HeldFolder& folder, const TrustedPrincipals& trusted) {
   RemovalLeftovers left;
-  RemoveTreeWithoutFollowingLinks(folder, left);
-  return left.Empty() || ScheduleDeletionAtRestart(left);
+  RemoveHeldFolder(folder, left);
+  return left.Empty() || ScheduleDeletionAtRestart(left, trusted);
+}
+
+bool DeleteFileWithoutFollowingLinks(const std::wstring& path) {
+  Handle file(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll, nullptr,
+                          OPEN_EXISTING, kOpenFlags, nullptr));
+  if (!file.Valid()) return IsMissing(GetLastError());
+  return DeleteOpenedFile(file.Get(), path) == FileFate::Gone;
+}
+
+bool DeleteFileInHeldFolder(const HeldFolder& folder, const std::wstring& name) {
+  if (!folder.Held()) return false;
+  return DeleteEntryFile(folder.Handle(), name, folder.Path() + L"\\" + name) == FileFate::Gone;
+}
+
+bool DeleteHeldFolderIfEmpty(HeldFolder& folder) {
+  const bool gone = folder.Held() && folder.Deletable() && folder.StillAtItsPath() && DeleteOnClose(folder.Handle());
+  folder.Close();
+  return gone;
 }

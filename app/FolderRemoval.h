@@ -2,22 +2,55 @@
 #include <string>
 #include <vector>
 
+#include "app/FolderChainSecurity.h"
+#include "app/HeldFolder.h"
+
 // What a folder removal could not delete now.
 struct RemovalLeftovers {
+  // Still there but what they claim to be (in use, or open elsewhere): the files, then the
+  // folders deepest first (every folder before the folder holding it). These may be scheduled.
   std::vector<std::wstring> files;
-  std::vector<std::wstring> folders;  // deepest first: every folder before the folder holding it
-  bool Empty() const { return files.empty() && folders.empty(); }
+  std::vector<std::wstring> folders;
+  // Never scheduled: links that could not be removed as links, what was not what it claims (a
+  // folder or file whose real path is not the path it was reached by, a read-only file with more
+  // than one name), and the folders holding any of them.
+  std::vector<std::wstring> kept;
+  bool Empty() const { return files.empty() && folders.empty() && kept.empty(); }
 };
 
-// Deletes `folder` with everything inside it without ever following a link: a junction or
-// symbolic link inside it (or `folder` itself, when it is one) is removed as a link, and what it
-// points to is neither entered, emptied nor deleted. A link that cannot be removed as a link
-// stays. What could not be deleted is added to `left`; a missing folder adds nothing.
+// Deletes the held folder with everything inside it through its handle, never following a link:
+// entries are opened relative to the handle of the folder holding them, a junction or symbolic
+// link is removed as a link (what it points to is neither entered, emptied nor deleted), and
+// nothing is deleted unless its real path is the path it was reached by. When the folder's path
+// no longer leads to it, nothing is touched and the folder is kept. A read-only file with more
+// than one name is kept (its attribute belongs to every name). The folder is closed afterwards.
+void RemoveHeldFolder(HeldFolder& folder, RemovalLeftovers& left);
+
+// RemoveHeldFolder of `folder` (a normalised long path) opened now; a missing folder adds
+// nothing, one that is a link or not at its own path is kept.
 void RemoveTreeWithoutFollowingLinks(const std::wstring& folder, RemovalLeftovers& left);
 
-// Schedules every leftover for deletion at the next restart (MOVEFILE_DELAY_UNTIL_REBOOT): the
-// files first, then the folders deepest first. True when every one of them could be scheduled.
-bool ScheduleDeletionAtRestart(const RemovalLeftovers& left);
+// Schedules the leftovers that may be scheduled for deletion at the next restart
+// (MOVEFILE_DELAY_UNTIL_REBOOT), files first, then folders deepest first, each only when every
+// folder above it OnlyTrustedCanChangeFolderChain by `trusted`: the session manager deletes by
+// name. True when every leftover is scheduled (none kept, none refused).
+bool ScheduleDeletionAtRestart(const RemovalLeftovers& left,
+                               const TrustedPrincipals& trusted = TrustedPrincipals::Administrators());
 
-// Both of the above: true when the folder is gone now, or everything left of it is scheduled.
-bool RemoveFolderNowOrAtRestart(const std::wstring& folder);
+// RemoveHeldFolder, then ScheduleDeletionAtRestart of what is left: true when the folder is gone
+// now, or everything left of it is scheduled.
+bool RemoveHeldFolderNowOrAtRestart(HeldFolder& folder,
+                                    const TrustedPrincipals& trusted = TrustedPrincipals::Administrators());
+
+// Deletes the file `path` (a normalised long path) through a handle opened without following a
+// link at its last component, and only when it is a file (or a link, removed as one) whose real
+// path is `path`. True when it is gone.
+bool DeleteFileWithoutFollowingLinks(const std::wstring& path);
+
+// Deletes the file `name` inside the held folder, opened relative to the folder's handle, on the
+// same terms. True when it is gone.
+bool DeleteFileInHeldFolder(const HeldFolder& folder, const std::wstring& name);
+
+// Deletes the held folder through its handle when nothing is left in it, and closes it. True when
+// it is gone.
+bool DeleteHeldFolderIfEmpty(HeldFolder& folder);

@@ -95,18 +95,21 @@ bool DeleteRegTree(HKEY root, const wchar_t* subkey) {
   return SHDeleteKeyW(root, subkey) == ERROR_SUCCESS;
 }
 
-InstallFolderOutcome RemoveInstallLocation(const ClientFolders& client) {
+InstallFolderOutcome RemoveInstallLocation(ClientFolders& client) {
   if (!client.installNamed) return InstallFolderOutcome::NotNamed;
-  const bool cleared = !client.install.empty() && RemoveFolderNowOrAtRestart(client.install);
-  if (!client.data.empty()) RemoveFolderNowOrAtRestart(client.data);
-  return cleared ? InstallFolderOutcome::Cleared : InstallFolderOutcome::Stayed;
+  const bool installCleared = client.installFolder.Held() && RemoveHeldFolderNowOrAtRestart(client.installFolder);
+  const bool dataCleared = client.dataFolder.GetState() == HeldFolder::State::Missing ||
+                           (client.dataFolder.Held() && RemoveHeldFolderNowOrAtRestart(client.dataFolder));
+  client.installFolder.Close();
+  client.dataFolder.Close();
+  return installCleared && dataCleared ? InstallFolderOutcome::Cleared : InstallFolderOutcome::Stayed;
 }
 
 bool RemoveDisplayShortcut(const ClientFolders& client) {
   std::wstring shortcut;
   if (ReadRegValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayShortcut", REG_SZ, shortcut) &&
       IsClientShortcut(shortcut, client)) {
-    ShellDeletePath(NormalizeLocalPath(shortcut));
+    DeleteFileWithoutFollowingLinks(NormalizedLongPath(shortcut));
   }
   return true;
 }

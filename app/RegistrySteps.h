@@ -31,20 +31,24 @@ bool DeleteRegTree(HKEY root, const wchar_t* subkey);
 
 struct ClientFolders;
 
-// What became of the installation folder.
+// What became of the installation folder and the per-user data folder.
 enum class InstallFolderOutcome {
   NotNamed,  // "UninstallString" is missing or names no copy of this uninstaller: nothing deleted
-  Cleared,   // gone, or everything left of it is scheduled for deletion at the next restart
-  Stayed,    // named, but it could neither be removed nor scheduled (or the guard refused it)
+  Cleared,   // both gone, or everything left of them is scheduled for deletion at the next restart
+  Stayed,    // named, but something of either stays: the guard refused a folder, a folder was not
+             // at its own path (a link on the way, or replaced since it was found), or something
+             // left could not be scheduled (a link, or a file in a folder others may change)
 };
 
-// Deletes the installation folder and the per-user data folder without following links inside
-// them, and schedules what is left of either (files still in use) for deletion at the next
-// restart. Deletes nothing unless the registration names this uninstaller.
-InstallFolderOutcome RemoveInstallLocation(const ClientFolders& client);
+// Deletes the installation folder and the per-user data folder through the handles `client`
+// holds, without following links inside them, and schedules what is left of either (files
+// still in use, in folders only administrators can change) for deletion at the next restart.
+// Deletes nothing unless the registration names this uninstaller. Closes the held folders.
+InstallFolderOutcome RemoveInstallLocation(ClientFolders& client);
 
 // Deletes the file named by "DisplayShortcut" when it is a shell link (".lnk") whose recorded
-// target lies inside the installation folder. Always true.
+// target lies inside the installation folder, through a handle opened without following a link,
+// and only when its real path is the path named. Always true.
 bool RemoveDisplayShortcut(const ClientFolders& client);
 
 // Deletes the uninstall registration (unless `keepUninstallKey`: the user can still retry), then

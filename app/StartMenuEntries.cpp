@@ -5,6 +5,10 @@
 
 #include <string>
 
+#include "app/ClientFolders.h"
+#include "app/FolderRemoval.h"
+#include "app/HeldFolder.h"
+
 namespace {
 constexpr wchar_t kProductName[] = L"Quorvex";
 constexpr int kFolderBufferUnits = 1024;
@@ -13,10 +17,11 @@ constexpr int kFolderBufferUnits = 1024;
 void RemoveStartMenuEntries() {
   wchar_t startMenu[kFolderBufferUnits] = {};
   if (!SHGetSpecialFolderPathW(nullptr, startMenu, CSIDL_STARTMENU, FALSE)) return;
-  const std::wstring folder = std::wstring(startMenu) + L"\\" + kProductName;
-  const std::wstring clientShortcut = folder + L"\\" + kProductName + L".lnk";
-  const std::wstring removalShortcut = folder + L"\\Remove " + kProductName + L".lnk";
-  DeleteFileW(clientShortcut.c_str());
-  DeleteFileW(removalShortcut.c_str());
-  RemoveDirectoryW(folder.c_str());
+  // Held, not followed if it is a link, and only at its own real path: the shortcuts are deleted
+  // inside the folder that was checked.
+  HeldFolder folder = HeldFolder::Open(NormalizedLongPath(std::wstring(startMenu) + L"\\" + kProductName));
+  if (!folder.Held()) return;
+  DeleteFileInHeldFolder(folder, std::wstring(kProductName) + L".lnk");
+  DeleteFileInHeldFolder(folder, std::wstring(L"Remove ") + kProductName + L".lnk");
+  DeleteHeldFolderIfEmpty(folder);
 }

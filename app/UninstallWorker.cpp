@@ -29,7 +29,7 @@ void UninstallWorker(DWORD /*argument*/) {
 
   // Read before anything changes: the registration and the folders are what prove a process,
   // a folder, a link or an autostart value to be the client's.
-  const ClientFolders client = LocateClientFolders();
+  ClientFolders client = LocateClientFolders();
   std::vector<std::wstring> processFolders;
   for (const std::wstring* folder : {&client.install, &client.data}) {
     if (!folder->empty()) processFolders.push_back(*folder);

@@ -236,6 +236,32 @@ bool RemoveUnixSymlink(const std::wstring& link) {
          RunLinuxCommand("if [ -L " + ShellQuoted(linkPath) + " ]; then rm -f -- " + ShellQuoted(linkPath) + "; fi");
 }
 
+bool ReplaceWithUnixSymlink(const std::wstring& folder, const std::wstring& movedTo, const std::string& relativeTarget) {
+  const std::string from = UnixPath(folder);
+  const std::string to = UnixPath(movedTo);
+  if (from.empty() || to.empty() || relativeTarget.empty() || relativeTarget[0] == '/') return false;
+  return RunLinuxCommand("mv -- " + ShellQuoted(from) + " " + ShellQuoted(to) + " && ln -s -- " +
+                         ShellQuoted(relativeTarget) + " " + ShellQuoted(from)) &&
+         Exists(folder) && Exists(movedTo);
+}
+
+bool MakeUnixHardLink(const std::wstring& link, const std::wstring& existing) {
+  const std::string linkPath = UnixPath(link);
+  const std::string existingPath = UnixPath(existing);
+  if (linkPath.empty() || existingPath.empty()) return false;
+  return RunLinuxCommand("ln -- " + ShellQuoted(existingPath) + " " + ShellQuoted(linkPath)) && Exists(link);
+}
+
+bool SetWritableByEveryone(const std::wstring& folder, bool writable) {
+  const std::string path = UnixPath(folder);
+  return !path.empty() && RunLinuxCommand(std::string("chmod o") + (writable ? "+" : "-") + "w -- " + ShellQuoted(path));
+}
+
+bool IsReadOnly(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
 namespace {
 constexpr wchar_t kSessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 }  // namespace

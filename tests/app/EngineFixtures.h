@@ -41,6 +41,17 @@ bool MakeShellLink(const std::wstring& link, const std::wstring& target);
 bool MakeUnixSymlink(const std::wstring& link, const std::string& relativeTarget);
 // Removes such a link (only when it is one), so that the test's folders can be removed.
 bool RemoveUnixSymlink(const std::wstring& link);
+// What a program of the user does between the uninstaller's check and its act: moves `folder`
+// to `movedTo` (same parent) and puts a symbolic link to `relativeTarget` in its place, on the
+// Linux side. True once the link is there.
+bool ReplaceWithUnixSymlink(const std::wstring& folder, const std::wstring& movedTo, const std::string& relativeTarget);
+// A second name `link` for the existing file `existing` (a hard link, made on the Linux side).
+bool MakeUnixHardLink(const std::wstring& link, const std::wstring& existing);
+// Lets everyone write into `folder` (Linux mode o+w), or takes that back; Wine then reads the
+// folder's access list back with write access for Everyone.
+bool SetWritableByEveryone(const std::wstring& folder, bool writable);
+// Whether Wine reads the file back as read-only.
+bool IsReadOnly(const std::wstring& path);
 
 // The paths that "PendingFileRenameOperations" schedules for deletion at the next restart, in
 // its order, without the "\??\" prefix; and the value removed.

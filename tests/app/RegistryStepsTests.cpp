@@ -20,6 +20,42 @@ namespace {
 
 std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
 
+// Puts a registry value back as it was (or removes it) when the object goes.
+class SavedRegistryValue {
+ public:
+  SavedRegistryValue(HKEY root, const wchar_t* subkey, const wchar_t* name) : root_(root), subkey_(subkey), name_(name) {
+    DWORD size = 0;
+    if (RegGetValueW(root, subkey, name, RRF_RT_ANY | RRF_NOEXPAND, &type_, nullptr, &size) == ERROR_SUCCESS) {
+      data_.resize(size);
+      had_ = RegGetValueW(root, subkey, name, RRF_RT_ANY | RRF_NOEXPAND, &type_, data_.data(), &size) == ERROR_SUCCESS;
+      data_.resize(size);
+    }
+  }
+  ~SavedRegistryValue() {
+    if (had_) {
+      RegSetKeyValueW(root_, subkey_, name_, type_, data_.data(), static_cast<DWORD>(data_.size()));
+    } else {
+      RegDeleteKeyValueW(root_, subkey_, name_);
+    }
+  }
+  SavedRegistryValue(const SavedRegistryValue&) = delete;
+  SavedRegistryValue& operator=(const SavedRegistryValue&) = delete;
+
+ private:
+  HKEY root_;
+  const wchar_t* subkey_;
+  const wchar_t* name_;
+  DWORD type_ = REG_NONE;
+  std::vector<BYTE> data_;
+  bool had_ = false;
+};
+
+// Finds the installation and removes it at once.
+InstallFolderOutcome LocateAndRemove() {
+  ClientFolders client = LocateClientFolders();
+  return RemoveInstallLocation(client);
+}
+
 bool IsWow64() {
   BOOL wow64 = FALSE;
   return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
@@ -212,14 +248,23 @@ TEST_F(ClientInstallation, DeleteRegTreeDeletesSubkeysAndValues) {
 TEST_F(ClientInstallation, LocateClientFoldersFindsTheFolderOfThisUninstaller) {
   StageFiles();
   SetUninstallValue(L"UninstallString", L"\"" + installDir_ + L"\\uninstall.exe\" /S");
+  // (The short name is read first: Wine's lookup opens the folder without delete sharing, which
+  // the held folder refuses.)
+  wchar_t shortName[MAX_PATH] = {};
+  ASSERT_GT(GetShortPathNameW((installDir_ + L"\\uninstall.exe").c_str(), shortName, MAX_PATH), 0u);
   ClientFolders client = LocateClientFolders();
   EXPECT_TRUE(client.installNamed);
   EXPECT_EQ(client.install, NormalizedLongPath(installDir_));
   EXPECT_EQ(client.data, NormalizedLongPath(dataDir_));
+  EXPECT_TRUE(client.installFolder.Held());
+  EXPECT_TRUE(client.dataFolder.Held());
+  // Held without delete sharing: the folder can be neither deleted nor renamed meanwhile.
+  EXPECT_FALSE(MoveFileW(installDir_.c_str(), (installDir_ + L"-moved").c_str()));
+  EXPECT_FALSE(MoveFileW(dataDir_.c_str(), (dataDir_ + L"-moved").c_str()));
+  client = ClientFolders();
+  EXPECT_TRUE(Exists(installDir_ + L"\\uninstall.exe")) << "letting go deletes nothing";
 
   // Named in its 8.3 form: judged and kept in the long form, the short one remembered.
-  wchar_t shortName[MAX_PATH] = {};
-  ASSERT_GT(GetShortPathNameW((installDir_ + L"\\uninstall.exe").c_str(), shortName, MAX_PATH), 0u);
   SetUninstallValue(L"UninstallString", shortName);
   client = LocateClientFolders();
   EXPECT_TRUE(client.installNamed) << Narrow(shortName);
@@ -280,7 +325,7 @@ TEST_F(ClientInstallation, RemoveInstallLocationDeletesInstallAndDataFolders) {
   StageFiles();
   ASSERT_TRUE(WriteFile(programFiles_ + L"\\qv-sibling.txt"));
   SetUninstallValue(L"UninstallString", installDir_ + L"\\uninstall.exe");
-  EXPECT_EQ(RemoveInstallLocation(LocateClientFolders()), InstallFolderOutcome::Cleared);
+  EXPECT_EQ(LocateAndRemove(), InstallFolderOutcome::Cleared);
   EXPECT_FALSE(Exists(installDir_));
   EXPECT_FALSE(Exists(dataDir_));
   EXPECT_TRUE(Exists(programFiles_ + L"\\qv-sibling.txt"));
@@ -292,7 +337,7 @@ TEST_F(ClientInstallation, RemoveInstallLocationDeletesInstallAndDataFolders) {
 TEST_F(ClientInstallation, RemoveInstallLocationUsesThePathInsideQuotes) {
   StageFiles();
   SetUninstallValue(L"UninstallString", L"\"" + installDir_ + L"\\uninstall.exe\" /S /lang=en");
-  EXPECT_EQ(RemoveInstallLocation(LocateClientFolders()), InstallFolderOutcome::Cleared);
+  EXPECT_EQ(LocateAndRemove(), InstallFolderOutcome::Cleared);
   EXPECT_FALSE(Exists(installDir_));
   EXPECT_FALSE(Exists(dataDir_));
 }
@@ -301,7 +346,7 @@ TEST_F(ClientInstallation, RemoveInstallLocationSucceedsWithoutDataFolder) {
   StageFiles();
   RemoveTree(dataDir_);
   SetUninstallValue(L"UninstallString", installDir_ + L"\\uninstall.exe");
-  EXPECT_EQ(RemoveInstallLocation(LocateClientFolders()), InstallFolderOutcome::Cleared);
+  EXPECT_EQ(LocateAndRemove(), InstallFolderOutcome::Cleared);
   EXPECT_FALSE(Exists(installDir_));
 }
 
@@ -336,7 +381,7 @@ TEST_F(ClientInstallation, RemoveInstallLocationDeletesNothingUnlessNamedThisUni
     }
     SetUninstallValue(L"UninstallString", c.value);
 
-    EXPECT_EQ(RemoveInstallLocation(LocateClientFolders()), InstallFolderOutcome::NotNamed);
+    EXPECT_EQ(LocateAndRemove(), InstallFolderOutcome::NotNamed);
     EXPECT_TRUE(Exists(canary + L"\\keep.txt"));
     EXPECT_TRUE(Exists(dataDir_ + L"\\config.json"));
     EXPECT_TRUE(Exists(installDir_ + L"\\uninstall.exe"));
@@ -344,7 +389,7 @@ TEST_F(ClientInstallation, RemoveInstallLocationDeletesNothingUnlessNamedThisUni
     RemoveTree(canary);
   }
   DeleteKey(HKEY_LOCAL_MACHINE, kUninstallKey);
-  EXPECT_EQ(RemoveInstallLocation(LocateClientFolders()), InstallFolderOutcome::NotNamed);
+  EXPECT_EQ(LocateAndRemove(), InstallFolderOutcome::NotNamed);
   EXPECT_TRUE(Exists(installDir_ + L"\\uninstall.exe"));
   EXPECT_TRUE(Exists(dataDir_ + L"\\config.json"));
 }
@@ -401,7 +446,7 @@ TEST_F(ClientInstallation, RemoveInstallLocationLeavesProtectedFoldersAlone) {
     ASSERT_TRUE(MakeFolder(dataDir_));
     SetUninstallValue(L"UninstallString", c.value);
 
-    const ClientFolders client = LocateClientFolders();
+    ClientFolders client = LocateClientFolders();
     EXPECT_TRUE(client.installNamed);
     EXPECT_TRUE(client.install.empty()) << "the guard refuses " << Narrow(client.install);
     EXPECT_EQ(RemoveInstallLocation(client), InstallFolderOutcome::Stayed);
@@ -424,7 +469,7 @@ std::string FromFolderToDrivePath(const std::wstring& folder, const std::string&
 }
 
 // Links inside the installation folder are removed as links, or (where the platform cannot) left
-// for the restart: the folders they point to keep every file.
+// where they are: the folders they point to keep every file.
 TEST_F(ClientInstallation, RemoveInstallLocationNeverFollowsLinks) {
   StageFiles();
   const std::wstring outside = scratch_ + L"\\VPN profiles";
@@ -438,22 +483,21 @@ TEST_F(ClientInstallation, RemoveInstallLocationNeverFollowsLinks) {
   ASSERT_TRUE(Link(dataDir_ + L"\\backup", FromFolderToDrivePath(dataDir_, profiles)));
   SetUninstallValue(L"UninstallString", installDir_ + L"\\uninstall.exe");
 
-  EXPECT_EQ(RemoveInstallLocation(LocateClientFolders()), InstallFolderOutcome::Cleared);
+  // Wine opens a link's target where Windows would open the link: the links stay, and with them
+  // the folders holding them, never scheduled (the restart would follow them).
+  EXPECT_EQ(LocateAndRemove(), InstallFolderOutcome::Stayed);
   EXPECT_TRUE(Exists(outside + L"\\work.conf"));
   EXPECT_TRUE(Exists(scratch_ + L"\\empty"));
   EXPECT_FALSE(Exists(installDir_ + L"\\uninstall.exe"));
+  EXPECT_FALSE(Exists(installDir_ + L"\\bin\\core.dll"));
   EXPECT_FALSE(Exists(dataDir_ + L"\\config.json"));
-  // Whatever is left is a link and the folders holding one, each scheduled for the restart.
-  for (const std::wstring& path : PendingDeletions()) {
-    const bool ours = path.compare(0, installDir_.size(), installDir_) == 0 ||
-                      path.compare(0, dataDir_.size(), dataDir_) == 0;
-    EXPECT_TRUE(ours) << Narrow(path);
-  }
+  for (const std::wstring& path : PendingDeletions()) ADD_FAILURE() << "scheduled: " << Narrow(path);
 }
 
-// A program that is not the client's holds a file of the installation open: the folder step
-// still counts as done, and the file with its folders goes at the next restart.
-TEST_F(ClientInstallation, RemoveInstallLocationSchedulesFilesStillInUse) {
+// A program that is not the client's holds a file of the installation open. Wine shows every
+// prefix folder as owned by the user (as a folder a standard user's program may change): the
+// files stay where they are, nothing is scheduled, and the step says the folders stayed.
+TEST_F(ClientInstallation, RemoveInstallLocationLeavesFilesInUseUnscheduledBelowFoldersOthersMayChange) {
   StageFiles();
   ASSERT_TRUE(MakeFolder(scratch_ + L"\\tools"));
   const std::wstring held = installDir_ + L"\\bin\\core.dll";
@@ -464,16 +508,89 @@ TEST_F(ClientInstallation, RemoveInstallLocationSchedulesFilesStillInUse) {
   ASSERT_TRUE(tail.WaitUntilHolding(heldData, 10000));
   SetUninstallValue(L"UninstallString", installDir_ + L"\\uninstall.exe");
 
-  EXPECT_EQ(RemoveInstallLocation(LocateClientFolders()), InstallFolderOutcome::Cleared);
+  EXPECT_EQ(LocateAndRemove(), InstallFolderOutcome::Stayed);
   EXPECT_FALSE(Exists(installDir_ + L"\\uninstall.exe"));
   EXPECT_FALSE(Exists(dataDir_ + L"\\config.json"));
-  const std::wstring install = NormalizedLongPath(installDir_);
-  const std::wstring data = NormalizedLongPath(dataDir_);
-  const std::vector<std::wstring> expected = {install + L"\\bin\\core.dll", install + L"\\bin", install,
-                                              data + L"\\logs\\core.log", data + L"\\logs", data};
-  EXPECT_EQ(PendingDeletions(), expected);
+  EXPECT_TRUE(Exists(held));
+  EXPECT_TRUE(Exists(heldData));
+  for (const std::wstring& path : PendingDeletions()) ADD_FAILURE() << "scheduled: " << Narrow(path);
   EXPECT_TRUE(viewer.Running());
   EXPECT_TRUE(tail.Running());
+}
+
+// The installation folder was proven, then (while the core is asked and processes end) a program
+// replaces a folder above it with a link to a folder of its choosing: nothing there or in the
+// moved folder is deleted, and the step says the folder stayed.
+TEST_F(ClientInstallation, RemoveInstallLocationTouchesNothingWhenAFolderAboveWasReplacedByALink) {
+  StageFiles();
+  const std::wstring apps = scratch_ + L"\\apps";
+  const std::wstring install = apps + L"\\Quorvex VPN";
+  const std::wstring victim = scratch_ + L"\\victim\\Quorvex VPN";
+  ASSERT_TRUE(MakeFolder(install));
+  ASSERT_TRUE(CopyRunningExe(install + L"\\uninstall.exe"));
+  ASSERT_TRUE(WriteFile(install + L"\\Quorvex.exe"));
+  ASSERT_TRUE(MakeFolder(victim));
+  ASSERT_TRUE(WriteFile(victim + L"\\keep.txt", "the victim's"));
+  ASSERT_TRUE(CopyRunningExe(victim + L"\\uninstall.exe"));
+  SetUninstallValue(L"UninstallString", install + L"\\uninstall.exe");
+
+  ClientFolders client = LocateClientFolders();
+  ASSERT_EQ(client.install, install);
+  ASSERT_TRUE(client.installFolder.Held());
+  links_.push_back(apps);
+  ASSERT_TRUE(ReplaceWithUnixSymlink(apps, scratch_ + L"\\apps-moved", "victim"));
+  ASSERT_TRUE(Exists(install + L"\\keep.txt")) << "the path leads to the victim now";
+
+  EXPECT_EQ(RemoveInstallLocation(client), InstallFolderOutcome::Stayed);
+  EXPECT_TRUE(Exists(victim + L"\\keep.txt"));
+  EXPECT_TRUE(Exists(victim + L"\\uninstall.exe"));
+  EXPECT_TRUE(Exists(scratch_ + L"\\apps-moved\\Quorvex VPN\\Quorvex.exe"));
+  EXPECT_FALSE(Exists(dataDir_)) << "the data folder is the client's all the same";
+  for (const std::wstring& path : PendingDeletions()) ADD_FAILURE() << "scheduled: " << Narrow(path);
+}
+
+// The installation folder found through a link on its path is not the client's: the folder the
+// link leads to keeps every file.
+TEST_F(ClientInstallation, AnInstallationFolderReachedThroughALinkIsNotTheClients) {
+  const std::wstring real = scratch_ + L"\\real\\Quorvex VPN";
+  ASSERT_TRUE(MakeFolder(real));
+  ASSERT_TRUE(CopyRunningExe(real + L"\\uninstall.exe"));
+  ASSERT_TRUE(WriteFile(real + L"\\keep.txt"));
+  ASSERT_TRUE(Link(scratch_ + L"\\apps", "real"));
+  SetUninstallValue(L"UninstallString", scratch_ + L"\\apps\\Quorvex VPN\\uninstall.exe");
+
+  ClientFolders client = LocateClientFolders();
+  EXPECT_TRUE(client.installNamed);
+  EXPECT_TRUE(client.install.empty());
+  EXPECT_EQ(RemoveInstallLocation(client), InstallFolderOutcome::Stayed);
+  EXPECT_TRUE(Exists(real + L"\\keep.txt"));
+  EXPECT_TRUE(Exists(real + L"\\uninstall.exe"));
+}
+
+// A program of the user points "AppData" at a folder of its own whose path leads, through a
+// link, into a folder it wants deleted: the per-user data folder is not at its own real path, so
+// nothing in it is touched and the step says so.
+TEST_F(ClientInstallation, ADataFolderReachedThroughALinkIsNotTheClients) {
+  StageFiles();
+  const wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+  SavedRegistryValue appData(HKEY_CURRENT_USER, kShellFolders, L"AppData");
+  const std::wstring victim = scratch_ + L"\\victim\\Roaming\\Quorvex";
+  ASSERT_TRUE(MakeFolder(victim));
+  ASSERT_TRUE(WriteFile(victim + L"\\keep.txt", "the victim's"));
+  ASSERT_TRUE(MakeFolder(scratch_ + L"\\mine"));
+  ASSERT_TRUE(Link(scratch_ + L"\\mine\\profile", "../victim"));
+  ASSERT_TRUE(SetString(HKEY_CURRENT_USER, kShellFolders, L"AppData", scratch_ + L"\\mine\\profile\\Roaming"));
+  SetUninstallValue(L"UninstallString", installDir_ + L"\\uninstall.exe");
+
+  ClientFolders client = LocateClientFolders();
+  const bool redirected = client.data == scratch_ + L"\\mine\\profile\\Roaming\\Quorvex";
+  const InstallFolderOutcome outcome = RemoveInstallLocation(client);
+  ASSERT_TRUE(redirected) << "the folder lookup follows the value: " << Narrow(client.data);
+  EXPECT_EQ(client.dataFolder.GetState(), HeldFolder::State::Refused);
+  EXPECT_EQ(outcome, InstallFolderOutcome::Stayed);
+  EXPECT_TRUE(Exists(victim + L"\\keep.txt"));
+  EXPECT_FALSE(Exists(installDir_)) << "the installation folder is the client's all the same";
+  for (const std::wstring& path : PendingDeletions()) ADD_FAILURE() << "scheduled: " << Narrow(path);
 }
 
 // ---- RemoveDisplayShortcut
@@ -565,6 +682,25 @@ TEST_F(ClientInstallation, RemoveDisplayShortcutNeverDeletesAFolderOrASystemFile
   EXPECT_TRUE(Exists(shortcut_));
   EXPECT_TRUE(Exists(systemLink));
   RemoveTree(systemLink);
+}
+
+// The recorded shortcut reached through a link (a folder on its path, or the name itself): the
+// shortcut file the link leads to stays.
+TEST_F(ClientInstallation, RemoveDisplayShortcutNeverFollowsALink) {
+  StageFiles();
+  SetUninstallValue(L"UninstallString", installDir_ + L"\\uninstall.exe");
+  const std::wstring real = scratch_ + L"\\real";
+  ASSERT_TRUE(MakeFolder(real));
+  ASSERT_TRUE(MakeShellLink(real + L"\\Quorvex VPN.lnk", installDir_ + L"\\Quorvex.exe"));
+  ASSERT_TRUE(Link(scratch_ + L"\\desk", "real"));
+  ASSERT_TRUE(Link(scratch_ + L"\\Quorvex VPN.lnk", "real/Quorvex VPN.lnk"));
+  const ClientFolders client = LocateClientFolders();
+  ASSERT_FALSE(client.install.empty());
+  for (const std::wstring& value : {scratch_ + L"\\desk\\Quorvex VPN.lnk", scratch_ + L"\\Quorvex VPN.lnk"}) {
+    SetUninstallValue(L"DisplayShortcut", value);
+    EXPECT_TRUE(RemoveDisplayShortcut(client));
+    EXPECT_TRUE(Exists(real + L"\\Quorvex VPN.lnk")) << Narrow(value);
+  }
 }
 
 // ---- RemoveRegistryKeys

@@ -66,6 +66,37 @@ TEST_F(StartMenu, NoClientFolderChangesNothing) {
   RemoveTree(loose);
 }
 
+// The client's start-menu folder is a link that a program of the user put there, to a folder of
+// its own: nothing in that folder is deleted, not even files of the shortcuts' names.
+TEST_F(StartMenu, AFolderThatIsALinkLeavesEverythingItLeadsTo) {
+  const std::wstring target = startMenu_ + L"\\qv-elsewhere";
+  RemoveTree(target);
+  ASSERT_TRUE(MakeFolder(target));
+  ASSERT_TRUE(WriteFile(target + L"\\Quorvex.lnk", "another program's"));
+  ASSERT_TRUE(WriteFile(target + L"\\Remove Quorvex.lnk", "another program's"));
+  ASSERT_TRUE(MakeUnixSymlink(folder_, "qv-elsewhere"));
+  RemoveStartMenuEntries();
+  EXPECT_TRUE(Exists(target + L"\\Quorvex.lnk"));
+  EXPECT_TRUE(Exists(target + L"\\Remove Quorvex.lnk"));
+  RemoveUnixSymlink(folder_);
+  RemoveTree(target);
+}
+
+// Shortcut names that are a link to another file, or a folder: the link goes as a link or stays,
+// the file it leads to stays, and the folder is neither entered nor deleted.
+TEST_F(StartMenu, ShortcutsThatAreLinksOrFoldersLeaveWhatTheyLeadTo) {
+  const std::wstring target = startMenu_ + L"\\qv-target.lnk";
+  ASSERT_TRUE(WriteFile(target, "another program's shortcut"));
+  ASSERT_TRUE(MakeFolder(folder_ + L"\\Remove Quorvex.lnk"));
+  ASSERT_TRUE(WriteFile(folder_ + L"\\Remove Quorvex.lnk\\inner.txt"));
+  ASSERT_TRUE(MakeUnixSymlink(folder_ + L"\\Quorvex.lnk", "../qv-target.lnk"));
+  RemoveStartMenuEntries();
+  EXPECT_TRUE(Exists(target));
+  EXPECT_TRUE(Exists(folder_ + L"\\Remove Quorvex.lnk\\inner.txt"));
+  RemoveUnixSymlink(folder_ + L"\\Quorvex.lnk");
+  RemoveTree(target);
+}
+
 TEST(SelfDelete, CommandWaitsThreeSecondsThenDeletesThePathWithSystemPrograms) {
   const std::wstring system = L"C:\\Windows\\system32";
   const std::wstring head = L"\"C:\\Windows\\system32\\cmd.exe\" /D /C \"\"C:\\Windows\\system32\\timeout.exe\" /t 3 && ";

@@ -305,9 +305,12 @@ TEST_F(UninstallWorkerTest, RegistrationStaysWhenTheFolderStayed) {
   DeleteFileW(misplaced.c_str());
 }
 
-// A file of the installation held open by a program that is not the client's: it and its
-// folders are scheduled for the restart, which counts as done, so the registration goes.
-TEST_F(UninstallWorkerTest, FileStillInUseIsScheduledAndTheRegistrationGoes) {
+// A file of the installation held open by a program that is not the client's, in folders that
+// Wine shows as the user's own (as a standard user's program could change them): it is neither
+// deleted nor scheduled for the restart (the session manager would delete by name, wherever a
+// link put in meanwhile leads), the folder counts as stayed, and the registration stays for a
+// retry.
+TEST_F(UninstallWorkerTest, FileStillInUseStaysUnscheduledAndTheRegistrationStays) {
   StageInstallation(true);
   const std::wstring held = installDir_ + L"\\resources\\geoip.dat";
   ClientProcess viewer(elsewhere_ + L"\\viewer.exe", 120, held);
@@ -319,12 +322,11 @@ TEST_F(UninstallWorkerTest, FileStillInUseIsScheduledAndTheRegistrationGoes) {
   EXPECT_FALSE(AnyClientProcessRunning());
   EXPECT_FALSE(Exists(installDir_ + L"\\uninstall.exe"));
   EXPECT_TRUE(Exists(held));
-  const std::wstring install = NormalizedLongPath(installDir_);
-  EXPECT_EQ(PendingDeletions(), (std::vector<std::wstring>{install + L"\\resources\\geoip.dat",
-                                                           install + L"\\resources", install}));
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
-  EXPECT_EQ(window.Progress().registryStepResult, 1);
-  EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, kRunKey, L"Quorvex")) << "the program is going";
+  for (const std::wstring& path : PendingDeletions()) ADD_FAILURE() << "scheduled: " << std::string(path.begin(), path.end());
+  EXPECT_EQ(window.Progress().locationStepDone, 1);
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+  EXPECT_EQ(window.Progress().registryStepResult, 0);
+  EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, kRunKey, L"Quorvex")) << "the program stays with its folder";
 }
 
 // Once the window is gone the worker skips every step it would report, but not the others.

@@ -357,11 +357,74 @@ class UninstallerEndToEnd(unittest.TestCase):
         for name in CLIENT_ITEMS:
             expected[name] = "-"
         expected["proxy: ProxyServer"] = qvstage.COMPANY_PROXY   # and ProxyEnable stays 1
-        # Wine cannot remove a directory link as a link: it stays, and it and the folder holding
-        # it are scheduled for deletion at the next restart.
+        # Wine cannot remove a directory link as a link: it stays, with the folder holding it,
+        # and neither is scheduled for the next restart (which would follow the link). The folder
+        # stayed, so the registration and the autostart value stay for a retry.
         expected["installation folder"] = "folder, 0 file(s)"
-        expected["deletions scheduled for the next restart"] = "2 path(s)"
+        for name in ("uninstall key (HKLM)", "UninstallString", "DisplayShortcut", "autostart value Quorvex (HKCU Run)"):
+            expected[name] = before[name]
+        self.assertEqual("-", before["deletions scheduled for the next restart"])
         self.assertEqual(expected, self.state())
+
+    def test_links_a_users_program_puts_in_lose_nothing(self):
+        # A program of the user points "AppData" at a folder of its own that leads, through a
+        # link, to a folder it wants deleted; and while the uninstaller waits for the core (after
+        # it found the installation folder to be the client's), the program moves the folder
+        # holding the installation away and puts a link to another folder in its place.
+        victim = "C:\\qv-victim"
+        shell_folders = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders"
+        parent = installation.install.rpartition("\\")[0]
+        moved = parent + "-moved"
+        unix_victim = prefix.unix_path(victim)
+        unix_parent, unix_moved = prefix.unix_path(parent), prefix.unix_path(moved)
+        # The program's own folder (outside the user folders, which the prefix keeps free of links).
+        mine = "C:\\qv-mine"
+        unix_mine = prefix.unix_path(mine)
+
+        def clean():
+            # rm -rf never follows a link.
+            subprocess.run(["rm", "-rf", "--", unix_victim, unix_mine], check=True)
+        clean()
+        self.addCleanup(clean)
+        for folder in (victim + "\\Quorvex VPN", victim + "\\Roaming\\Quorvex", mine):
+            os.makedirs(prefix.unix_path(folder))
+        for path in (victim + "\\Quorvex VPN\\keep.txt", victim + "\\Roaming\\Quorvex\\keep.txt"):
+            with open(prefix.unix_path(path), "w") as f:
+                f.write("the victim's\n")
+        os.symlink(os.path.relpath(unix_victim, unix_mine), os.path.join(unix_mine, "profile"))
+        app_data = prefix.ask("value:%s|AppData" % shell_folders)[0]
+        before, run = self.start_until_confirmation()
+        installed = before["installation folder"]
+        self.core.answer_delay = 5
+        swapped = False
+        try:
+            result = prefix.exec("reg", "add", shell_folders, "/v", "AppData", "/t", "REG_SZ", "/d",
+                                 mine + "\\profile\\Roaming", "/f")
+            self.assertEqual(0, result.returncode, result.stdout)
+            run.confirm()
+            self.assertTrue(self.core.received.wait(30), "the core got its request")
+            os.rename(unix_parent, unix_moved)
+            os.symlink(os.path.relpath(unix_victim, os.path.dirname(unix_parent)), unix_parent)
+            swapped = True
+            self.assertTrue(self.core.answered.wait(30), "the core answered")
+            run.wait_ended()
+        finally:
+            if swapped:
+                os.remove(unix_parent)
+                os.rename(unix_moved, unix_parent)
+            if app_data == "-":
+                prefix.exec("reg", "delete", shell_folders, "/v", "AppData", "/f")
+            else:
+                prefix.exec("reg", "add", shell_folders, "/v", "AppData", "/t", "REG_EXPAND_SZ", "/d", app_data, "/f")
+        after = self.state()
+        self.assertTrue(os.path.exists(prefix.unix_path(victim + "\\Quorvex VPN\\keep.txt")),
+                        "the folder the installation's path led to keeps its file")
+        self.assertTrue(os.path.exists(prefix.unix_path(victim + "\\Roaming\\Quorvex\\keep.txt")),
+                        "the folder the data folder's path led to keeps its file")
+        self.assertEqual(installed, after["installation folder"], "nothing of the moved installation was deleted")
+        self.assertEqual(before["per-user data folder"], after["per-user data folder"])
+        self.assertNotEqual("-", after["uninstall key (HKLM)"], "the registration stays for a retry")
+        self.assertEqual("-", after["deletions scheduled for the next restart"])
 
     def test_cancel_touches_nothing(self):
         before, run = self.start_until_confirmation()
