@@ -304,6 +304,7 @@ CControlUI* CInputRouter::PressTarget(POINT point) {
 }
 
 bool CInputRouter::OnButtonDown(const MouseInput& input) {
+  ChangeUiState(UIS_SET);
   CControlUI* control = PressTarget(input.point);
   if (control == nullptr) {
     return false;
@@ -525,6 +526,9 @@ void CInputRouter::HandleKillFocus(WPARAM wParam) {
 bool CInputRouter::PreTranslateKey(UINT msg, WPARAM wParam) {
   switch (msg) {
     case WM_KEYDOWN:
+      if (wParam == VK_TAB || wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_UP || wParam == VK_DOWN) {
+        ChangeUiState(UIS_CLEAR);  // moving by keyboard: show where the focus is
+      }
       if (wParam != VK_TAB) {
         return false;
       }
@@ -562,6 +566,41 @@ bool CInputRouter::PreTranslateKey(UINT msg, WPARAM wParam) {
   }
 }
 
+void CInputRouter::InitializeUiState() {
+  BOOL alwaysShown = FALSE;
+  SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &alwaysShown, 0);
+  const HWND window = m_host.WindowHandle();
+  if (window != nullptr && !alwaysShown) {
+    SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
+  }
+}
+
+bool CInputRouter::ShowsFocusCues() const {
+  const HWND window = m_host.WindowHandle();
+  return window != nullptr && (SendMessageW(window, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) == 0;
+}
+
+void CInputRouter::ChangeUiState(WORD action) {
+  const HWND window = m_host.WindowHandle();
+  if (window == nullptr) {
+    return;
+  }
+  if (action == UIS_SET) {
+    BOOL alwaysShown = FALSE;
+    SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &alwaysShown, 0);
+    if (alwaysShown) {
+      return;
+    }
+  }
+  SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(action, UISF_HIDEFOCUS), 0);
+}
+
+void CInputRouter::UiStateChanging() {
+  if (m_focused != nullptr) {
+    m_focused->Invalidate();
+  }
+}
+
 void CInputRouter::DeliverWindowSize(WPARAM wParam, LPARAM lParam) {
   if (m_focused != nullptr) {
     UIEvent event = MakeUIEvent(UIEventKind::WindowSize, m_focused, m_mousePosition, wParam, lParam, CurrentKeyState());
@@ -593,14 +632,19 @@ void CInputRouter::FocusControl(CControlUI* control, bool focusWindow) {
     TakeFocusFrom(control);
   }
   control = watch.Get();
+  // Screen readers follow the focus only where the keyboard is: a window without it tells them
+  // when it gets it (WindowFocused).
+  const bool windowFocused = window != nullptr && GetFocus() == window;
   if (control != nullptr && control->Host() == &m_host && control->IsVisible() && control->IsEnabled()) {
     m_focused = control;
     UIEvent event = MakeUIEvent(UIEventKind::SetFocus, control);
     control->HandleEvent(event);
     if (watch.Get() != nullptr) {
-      m_host.RaiseAccessibleEvent(EVENT_OBJECT_FOCUS, watch.Get());
+      if (windowFocused) m_host.RaiseAccessibleEvent(EVENT_OBJECT_FOCUS, watch.Get());
       m_host.Notify(watch.Get(), L"setfocus");
     }
+  } else if (windowFocused && m_focused == nullptr) {
+    m_host.RaiseAccessibleEvent(EVENT_OBJECT_FOCUS, nullptr);  // the window itself has it now
   }
 }
 

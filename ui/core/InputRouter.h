@@ -90,7 +90,18 @@ public:
   void FocusWhenReady(CControlUI* control);
   bool FocusNextTabStop(bool forward);
 
+  // ---- Focus cues (the window's UI state) ----
+
+  // A new window starts without cues unless the user always wants them.
+  void InitializeUiState();
+  bool ShowsFocusCues() const;
+  // WM_UPDATEUISTATE: the focused control repaints with or without its cue.
+  void UiStateChanging();
+
 private:
+  // Keyboard use shows the cues, a mouse press hides them (WM_CHANGEUISTATE).
+  void ChangeUiState(WORD action);
+
   // The ten mouse messages, one handler each.
   bool OnMouseMove(const MouseInput& input);
   bool OnMouseHover(const MouseInput& input);

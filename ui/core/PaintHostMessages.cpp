@@ -100,6 +100,16 @@ bool CPaintHost::HandleWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRE
     case WM_KILLFOCUS:
       m_input.HandleKillFocus(wParam);
       return false;
+    case WM_SETFOCUS:
+      m_access.WindowFocused();
+      return false;
+    case WM_DESTROY:
+      m_access.DisconnectAll();
+      return false;
+    case WM_UPDATEUISTATE:
+      // The system's default handling stores the new state after us; the paint reads it.
+      m_input.UiStateChanging();
+      return false;
     case WM_TIMER:
       HandleTimer(wParam, lParam);
       return false;
