@@ -356,7 +356,7 @@ TEST_F(MainWindowEnding, WorkerTerminatedInsideAHeapCallEndsTheProcessWithoutTea
     const char* what;
   } cases[] = {
       {"stuck-quit", "the message loop ended with the window still shown"},
-      {"stuck-close", "the window was closed and destroyed"},
+      {"stuck-close", "the window was destroyed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

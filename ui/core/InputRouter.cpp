@@ -567,17 +567,51 @@ bool CInputRouter::PreTranslateKey(UINT msg, WPARAM wParam) {
 }
 
 void CInputRouter::InitializeUiState() {
-  BOOL alwaysShown = FALSE;
-  SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &alwaysShown, 0);
+  m_uiState = 0;
   const HWND window = m_host.WindowHandle();
-  if (window != nullptr && !alwaysShown) {
-    SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
+  if (window != nullptr) {
+    SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
   }
 }
 
-bool CInputRouter::ShowsFocusCues() const {
+bool CInputRouter::HandleUiState(UINT msg, WPARAM wParam, LRESULT& result) {
   const HWND window = m_host.WindowHandle();
-  return window != nullptr && (SendMessageW(window, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) == 0;
+  if (window == nullptr || (GetWindowLongW(window, GWL_STYLE) & WS_CHILD) != 0) {
+    return false;  // a child window's state is its top-level window's
+  }
+  WORD action = LOWORD(wParam);
+  WORD flags = HIWORD(wParam) & (UISF_HIDEFOCUS | UISF_HIDEACCEL);
+  switch (msg) {
+    case WM_QUERYUISTATE:
+      result = m_uiState;
+      return true;
+    case WM_CHANGEUISTATE: {
+      if (action == UIS_INITIALIZE) {
+        // Hidden until the keyboard is used, unless the user wants them always.
+        BOOL alwaysShown = FALSE;
+        SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &alwaysShown, 0);
+        action = alwaysShown ? UIS_CLEAR : UIS_SET;
+      }
+      const WORD changed = action == UIS_SET ? (m_uiState | flags) : action == UIS_CLEAR ? (m_uiState & ~flags) : m_uiState;
+      if (changed != m_uiState) {
+        SendMessageW(window, WM_UPDATEUISTATE, MAKEWPARAM(action, flags), 0);
+      }
+      result = 0;
+      return true;
+    }
+    case WM_UPDATEUISTATE: {
+      const WORD updated = action == UIS_SET ? (m_uiState | flags) : action == UIS_CLEAR ? (m_uiState & ~flags) : m_uiState;
+      if (updated != m_uiState) {
+        m_uiState = updated;
+        if (m_focused != nullptr) {
+          m_focused->Invalidate();
+        }
+      }
+      return false;  // the default handling passes it on to child windows
+    }
+    default:
+      return false;
+  }
 }
 
 void CInputRouter::ChangeUiState(WORD action) {
@@ -593,12 +627,6 @@ void CInputRouter::ChangeUiState(WORD action) {
     }
   }
   SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(action, UISF_HIDEFOCUS), 0);
-}
-
-void CInputRouter::UiStateChanging() {
-  if (m_focused != nullptr) {
-    m_focused->Invalidate();
-  }
 }
 
 void CInputRouter::DeliverWindowSize(WPARAM wParam, LPARAM lParam) {

@@ -106,10 +106,10 @@ bool CPaintHost::HandleWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRE
     case WM_DESTROY:
       m_access.DisconnectAll();
       return false;
+    case WM_CHANGEUISTATE:
     case WM_UPDATEUISTATE:
-      // The system's default handling stores the new state after us; the paint reads it.
-      m_input.UiStateChanging();
-      return false;
+    case WM_QUERYUISTATE:
+      return m_input.HandleUiState(msg, wParam, result);
     case WM_TIMER:
       HandleTimer(wParam, lParam);
       return false;

@@ -221,9 +221,17 @@ TEST_F(ButtonInput, SpacePressesAtKeyUpEnterOncePerPressAndAHeldKeyNeverPresses)
 // The focused button shows where the keyboard is once the keyboard was used (Tab), and no longer
 // after a mouse press: the window's UI state, as the system's dialogs keep it.
 TEST_F(ButtonInput, FocusCueShowsAfterKeyboardUseAndHidesAfterAMousePress) {
+  // Without the user's setting that shows them always (Wine's default has it on).
   BOOL alwaysShown = FALSE;
   SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &alwaysShown, 0);
-  ASSERT_FALSE(alwaysShown) << "the keyboard-cues setting shows cues always";
+  ASSERT_TRUE(SystemParametersInfoW(SPI_SETKEYBOARDCUES, 0, reinterpret_cast<void*>(FALSE), 0));
+  struct Restore {
+    BOOL value;
+    ~Restore() { SystemParametersInfoW(SPI_SETKEYBOARDCUES, 0, reinterpret_cast<void*>(static_cast<INT_PTR>(value)), 0); }
+  } restore{alwaysShown};
+  // The window was made with the setting on: a mouse press hides the cues as at a start by mouse.
+  window.Send(WM_LBUTTONDOWN, 150, 80, MK_LBUTTON);
+  window.Send(WM_LBUTTONUP, 150, 80);
   const auto paint = [&] {
     PixelCanvas canvas(200, 100, 0xFF000000);
     button->Paint(canvas.Dc(), kWhole, nullptr);

@@ -774,10 +774,11 @@ TEST_F(AccessibilityEvents, TextValueVisibilityAndFocusChangesRaiseTheirEvents) 
   EXPECT_EQ((V{L"hide:Help", L"hide:Details"}), Arrived(2));
   group->SetVisible(true);
   EXPECT_EQ((V{L"show:Details"}), Arrived(1));
-  // A layout without a name is not seen: its parent's children changed.
-  // (and the window's caption label goes with it)
+  // A layout without a name is not seen: its parent's children changed (and the window's
+  // caption label goes with it). The focused close button went with it: the window has the
+  // focus now.
   row->SetVisible(false);
-  EXPECT_EQ((V{L"reorder:[client] host test"}), Arrived(1));
+  EXPECT_EQ((V{L"reorder:[client] host test", L"focus:[client] host test"}), Arrived(2));
   off->SetEnabled(true);
   EXPECT_EQ((V{L"state:Off"}), Arrived(1));
   window.host.FocusControl(off);
@@ -788,8 +789,8 @@ TEST_F(AccessibilityEvents, TextValueVisibilityAndFocusChangesRaiseTheirEvents) 
 // box over it closed), and the window itself when no control has it any more.
 TEST_F(AccessibilityEvents, FocusEventsFollowTheWindowsKeyboardFocus) {
   using V = std::vector<std::wstring>;
-  window.host.FocusControl(close);
-  EXPECT_EQ((V{L"focus:Close"}), Arrived(1));
+  window.host.FocusControl(tip);
+  EXPECT_EQ((V{L"focus:Help"}), Arrived(1));
   // Another window takes the keyboard; the focused control changes meanwhile unheard.
   uitest::HostWindow box;
   ASSERT_NE(nullptr, box.Create(60, 40, window.Handle()));
@@ -797,14 +798,14 @@ TEST_F(AccessibilityEvents, FocusEventsFollowTheWindowsKeyboardFocus) {
   SetFocus(box.Handle());
   uitest::PumpPosted();
   Events().clear();
-  window.host.FocusControl(tip);
+  window.host.FocusControl(close);
   EXPECT_EQ((V{}), Arrived(0)) << "the window does not have the keyboard";
   // Back to the window: its focused control.
   SetForegroundWindow(window.Handle());
   SetFocus(window.Handle());
   const V back = Arrived(1);
   ASSERT_FALSE(back.empty());
-  EXPECT_EQ(L"focus:Help", back.back());
+  EXPECT_EQ(L"focus:Close", back.back());
   // No control focused: the client area.
   window.host.FocusControl(nullptr);
   EXPECT_EQ((V{L"focus:[client] Window title"}), Arrived(1));
