@@ -466,7 +466,25 @@ class UninstallerEndToEnd(unittest.TestCase):
         run.wait_copy_deleted(ended)
         self.assertIn(COMPLETE_EN, reader.events("name"), "the status said the uninstall is complete")
 
+    def keyboard_cues_off(self):
+        """The user's "underline access keys" setting off (it is on in a fresh Wine prefix, and
+        then focus cues show always), as Windows comes; put back afterwards."""
+        key = "HKCU\\Control Panel\\Desktop"
+        out = prefix.exec("reg", "query", key, "/v", "UserPreferencesMask").stdout.decode("utf-8", "replace")
+        match = re.search(r"UserPreferencesMask\s+REG_BINARY\s+([0-9A-Fa-f]+)", out)
+        self.assertIsNotNone(match, out)
+        mask = bytearray.fromhex(match.group(1))
+        off = bytearray(mask)
+        off[0] &= ~0x20
+        for value, when in ((off, None), (mask, "cleanup")):
+            args = ("reg", "add", key, "/v", "UserPreferencesMask", "/t", "REG_BINARY", "/d", value.hex(), "/f")
+            if when:
+                self.addCleanup(prefix.exec, *args)
+            else:
+                self.assertEqual(0, prefix.exec(*args).returncode)
+
     def test_halted_window_shows_the_focus_after_tab_and_escape_ends_the_program(self):
+        self.keyboard_cues_off()
         _, run = self.start_until_confirmation(uninstall_string=False)
         run.confirm()
         halted = qvstage.wait_for(lambda: bar_width(run.main.screenshot()) == FIRST_GATE_WIDTH, 15)
