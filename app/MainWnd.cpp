@@ -77,8 +77,8 @@ LRESULT CMainWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_KEYDOWN:
-      // Escape, as in a dialog; a held Escape closes once.
-      if (wParam == VK_ESCAPE && (lParam & 0x40000000) == 0) {
+      // Escape, as in a dialog; a held Escape closes once; none while the box disables us.
+      if (wParam == VK_ESCAPE && (lParam & 0x40000000) == 0 && IsWindowEnabled(Handle())) {
         RequestClose();
       } else {
         handled = false;

@@ -455,7 +455,9 @@ void CInputRouter::HandleClose() {
 // ---- Keyboard and focus ----
 
 void CInputRouter::HandleKey(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (m_host.Root() == nullptr) {
+  // A disabled window takes no keys (a modal box of it is up), also where the system delivers
+  // them anyway (Wine, to a disabled owner brought forward).
+  if (m_host.Root() == nullptr || !IsWindowEnabled(m_host.WindowHandle())) {
     return;
   }
   const wchar_t keyChar = static_cast<wchar_t>(wParam);
@@ -524,6 +526,9 @@ void CInputRouter::HandleKillFocus(WPARAM wParam) {
 }
 
 bool CInputRouter::PreTranslateKey(UINT msg, WPARAM wParam) {
+  if (!IsWindowEnabled(m_host.WindowHandle())) {
+    return false;
+  }
   switch (msg) {
     case WM_KEYDOWN:
       if (wParam == VK_TAB || wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_UP || wParam == VK_DOWN) {
