@@ -26,11 +26,12 @@ const wchar_t kStatusZh[] = L"\u6B63\u5728\u5378\u8F7D";
 const wchar_t kBarNameZh[] = L"\u5378\u8F7D\u8FDB\u5EA6";
 const wchar_t kCloseNameZh[] = L"\u5173\u95ED";
 const wchar_t kPressZh[] = L"\u6309\u4E0B";
-// The status line when the bar halts for good because a step failed, and at the end.
+// The status line when the bar halts for good because a step failed, and at the end; short
+// enough for the status label of the layout.
 const wchar_t kHaltedStatusZh[] =
     L"\u90E8\u5206\u9879\u76EE\u672A\u80FD\u5220\u9664\u3002\u5173\u95ED\u7A97\u53E3\u5373\u53EF\u5B8C\u6210\u3002";
 const wchar_t kCompleteStatusZh[] = L"\u5378\u8F7D\u5B8C\u6210\u3002";
-const wchar_t kHaltedStatus[] = L"Some items could not be removed. Close to finish.";
+const wchar_t kHaltedStatus[] = L"Some items remain. Close to finish.";
 const wchar_t kCompleteStatus[] = L"Uninstall complete.";
 const wchar_t kConfirmText[] = L"Are you sure you want to completely remove Quorvex?";
 const wchar_t kConfirmCaption[] = L"Quorvex Uninstall Window";

@@ -177,7 +177,7 @@ TEST_F(ProgressBar, StatusSaysWhenTheBarHaltsForGoodAndWhenTheUninstallIsComplet
   EXPECT_EQ(status->GetText().GetData(), running) << "the worker may still set the flag";
   Flags().finished = 1;  // without the install location
   TickOnce();
-  EXPECT_STREQ(status->GetText().GetData(), L"Some items could not be removed. Close to finish.");
+  EXPECT_STREQ(status->GetText().GetData(), L"Some items remain. Close to finish.");
   const RECT after = status->ItemRect();
   EXPECT_TRUE(EqualRect(&place, &after)) << "the layout stays";
 

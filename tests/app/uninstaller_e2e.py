@@ -53,7 +53,7 @@ COPY_ITEM = "uninstaller copy in Windows Temp"
 WINDOW_CLASS = "CMainWnd"
 CLOSE_BOX = (RING + 354, RING, 46, 32)   # x, y, width, height in the window
 # What the status line says when the bar halts for good (a step failed) and at the end.
-HALTED_EN = "Some items could not be removed. Close to finish."
+HALTED_EN = "Some items remain. Close to finish."
 HALTED_ZH = "\u90e8\u5206\u9879\u76ee\u672a\u80fd\u5220\u9664\u3002\u5173\u95ed\u7a97\u53e3\u5373\u53ef\u5b8c\u6210\u3002"
 
 
