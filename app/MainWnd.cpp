@@ -26,6 +26,13 @@ const wchar_t kStatusZh[] = L"\u6B63\u5728\u5378\u8F7D";
 const wchar_t kBarNameZh[] = L"\u5378\u8F7D\u8FDB\u5EA6";
 const wchar_t kCloseNameZh[] = L"\u5173\u95ED";
 const wchar_t kPressZh[] = L"\u6309\u4E0B";
+// The status line when the bar halts for good because a step failed, and at the end; short
+// enough for the status label of the layout.
+const wchar_t kHaltedStatusZh[] =
+    L"\u90E8\u5206\u9879\u76EE\u672A\u80FD\u5220\u9664\u3002\u5173\u95ED\u7A97\u53E3\u5373\u53EF\u5B8C\u6210\u3002";
+const wchar_t kCompleteStatusZh[] = L"\u5378\u8F7D\u5B8C\u6210\u3002";
+const wchar_t kHaltedStatus[] = L"Some items remain. Close to finish.";
+const wchar_t kCompleteStatus[] = L"Uninstall complete.";
 const wchar_t kConfirmText[] = L"Are you sure you want to completely remove Quorvex?";
 const wchar_t kConfirmCaption[] = L"Quorvex Uninstall Window";
 
@@ -62,6 +69,22 @@ LRESULT CMainWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCCALCSIZE: result = 0; break;  // the whole window is client area
     case WM_NCHITTEST: result = OnHitTest(lParam); break;
     case WM_SYSCOMMAND: result = OnSystemCommand(msg, wParam, lParam, handled); break;
+    case WM_CLOSE:
+      // Our own close (SelfDeleteAndClose) destroys the window; anyone else's is the user's.
+      if (closing) {
+        handled = false;
+      } else {
+        RequestClose();
+      }
+      break;
+    case WM_KEYDOWN:
+      // Escape, as in a dialog; a held Escape closes once; none while the box disables us.
+      if (wParam == VK_ESCAPE && (lParam & 0x40000000) == 0 && IsWindowEnabled(Handle())) {
+        RequestClose();
+      } else {
+        handled = false;
+      }
+      break;
     case WM_TIMER: OnProgressTimer(wParam, lParam, handled); break;
     case WM_UNINSTALL_FINISHED: SelfDeleteAndClose(); break;
     case WM_UNINSTALL_STEP_DONE: OnWorkerStepDone(); break;
@@ -126,11 +149,7 @@ LRESULT CMainWnd::OnSystemCommand(UINT msg, WPARAM wParam, LPARAM lParam, bool& 
   handled = true;
   switch (wParam & 0xFFF0) {
     case SC_CLOSE:
-      // Closing hides the window: the uninstall goes on and ends the program itself. Once the
-      // worker is done nothing would (a bar halted at a gate waits for the close button), so the
-      // hidden window ends it now.
-      Show(false, true);
-      if (progress.finished == 1) SelfDeleteAndClose();
+      RequestClose();
       return 0;
     case SC_KEYMENU:
       return 0;
@@ -143,8 +162,24 @@ void CMainWnd::OnNotify(SkinUI::NotifyEvent& event) {
   if (event.type == L"windowinit") {
     StartUninstall();
   } else if (event.type == L"click" && event.sender && event.sender->GetName() == L"close_btn") {
-    SelfDeleteAndClose();
+    RequestClose();
   }
+}
+
+// The close button, Alt+F4, Escape and WM_CLOSE. A client is never left half-removed: while the
+// steps run the window only hides, and the worker's last report ends the program
+// (OnWorkerStepDone).
+void CMainWnd::RequestClose() {
+  if (closing) return;
+  if (!uninstallStarted) {
+    // Before the user's OK (the box, or the frame before it): a cancel, nothing was changed.
+    ExitProcess(0);
+  }
+  if (progress.finished == 1) {
+    SelfDeleteAndClose();
+    return;
+  }
+  Show(false, true);
 }
 
 void CMainWnd::StartUninstall() {
@@ -168,8 +203,9 @@ void CMainWnd::OnConfirmPosted() {
 void CMainWnd::ConfirmAndRun() {
   confirmPending = false;
   const bool chinese = IsChineseUi();
+  // Only OK goes on. The box also answers 0 when it was taken down with its owner.
   if (MessageBoxW(Handle(), chinese ? kConfirmTextZh : kConfirmText,
-                  chinese ? kConfirmCaptionZh : kConfirmCaption, MB_OKCANCEL | MB_TOPMOST) == IDCANCEL) {
+                  chinese ? kConfirmCaptionZh : kConfirmCaption, MB_OKCANCEL | MB_TOPMOST) != IDOK) {
     ExitProcess(0);
   }
   SetWindowPos(Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -192,6 +228,7 @@ void CMainWnd::StartProgress() {
   progress.locationStepDone = 0;
   progress.shortcutStepDone = 0;
   barRunning = true;
+  uninstallStarted = true;
   SetTimer(Handle(), kProgressTimerId, kProgressTimerPeriodMs, nullptr);
 }
 
@@ -222,11 +259,14 @@ void CMainWnd::TakeBarStep(BarStep step, int width) {
   switch (step) {
     case BarStep::Halt:
       KillTimer(Handle(), kProgressTimerId);
+      // With the worker done the bar stays here: say so, and how to go on.
+      if (progress.finished == 1) SetStatus(kHaltedStatus, kHaltedStatusZh);
       break;
     case BarStep::Widen:
       if (progressBar) progressBar->SetFixedWidth(width + kBarStep);
       break;
     case BarStep::Finish:
+      SetStatus(kCompleteStatus, kCompleteStatusZh);
       barRunning = false;
       PostMessageW(Handle(), WM_UNINSTALL_FINISHED, 0, 0);
       KillTimer(Handle(), kProgressTimerId);
@@ -245,6 +285,12 @@ void CMainWnd::OnWorkerStepDone() {
     SetTimer(Handle(), kProgressTimerId, kProgressTimerPeriodMs, nullptr);
   }
   if (progress.finished == 1 && !IsWindowVisible(Handle())) SelfDeleteAndClose();
+}
+
+// Only the text changes (screen readers hear it through the name-change event); the layout's
+// look stays.
+void CMainWnd::SetStatus(const wchar_t* english, const wchar_t* chinese) {
+  if (CControlUI* status = paintHost.ControlByName(L"status_lab")) status->SetText(IsChineseUi() ? chinese : english);
 }
 
 void CMainWnd::SelfDeleteAndClose() {

@@ -23,7 +23,8 @@ class MainWndTestAccess;
 
 // The uninstaller's only window: the skinned progress window drawn from "main.xml". It asks for
 // confirmation once the tree is ready, runs the uninstall worker, animates the bar and closes
-// itself at the end. Lives on the stack of UninstallerMain; owns its paint host (and through it
+// itself at the end. Close, Alt+F4 and Escape cancel before the steps, hide the window while
+// they run and end the program once they are done. Lives on the stack of UninstallerMain; owns its paint host (and through it
 // the control tree) and its worker thread registry. The progress timer is killed and started on
 // the window's own thread only; the worker reports through WM_UNINSTALL_STEP_DONE.
 class CMainWnd : public SkinUI::CWindowWnd, public SkinUI::INotifyUI, public IUninstallWindowUI {
@@ -73,6 +74,8 @@ private:
   void OnConfirmPosted();
   void ConfirmAndRun();
   void StartProgress();
+  void RequestClose();
+  void SetStatus(const wchar_t* english, const wchar_t* chinese);
   void SelfDeleteAndClose();
 
   SkinUI::CPaintHost paintHost;
@@ -81,6 +84,7 @@ private:
   SkinUI::CControlUI* percentLabel = nullptr;  // not owned
   UninstallProgress progress;
   bool barRunning = false;  // from the start of the uninstall until the finish message is posted
+  bool uninstallStarted = false;  // the user said OK: the bar and the steps have started
   bool closing = false;     // SelfDeleteAndClose has run
   bool confirmPending = false;  // "windowinit" came, the box has not been opened yet
 };

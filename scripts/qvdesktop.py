@@ -112,9 +112,24 @@ def stacking_order():
     return list(reversed(ids))  # xwininfo lists the top-most first
 
 
+def move_pointer(x, y):
+    """The mouse pointer to (x, y) on the screen."""
+    _xdotool("mousemove", str(x), str(y))
+
+
 def press(*keys):
     """Real key presses (XTEST) into whatever has the input focus."""
     _xdotool("key", "--delay", "60", *keys)
+
+
+def hold(key, seconds, rate=25):
+    """A key held down for `seconds`, as a keyboard's auto-repeat sends it: the press, more
+    presses of the key while it is down (`rate` a second, each a repeat for the program that
+    gets it), then the release. Wherever the input focus goes meanwhile."""
+    _xdotool("keydown", key)
+    for _ in range(int(seconds * rate)):
+        _xdotool("sleep", "%.3f" % (1.0 / rate), "keydown", key)
+    _xdotool("keyup", key)
 
 
 class Image:

@@ -12,6 +12,13 @@ class MainWndTestAccess {
   // The window no longer hears "windowinit": no confirmation box and no real worker start.
   // Call right after creation, before any message is pumped.
   static void Quiet(CMainWnd& window) { window.paintHost.RemoveNotifyListener(&window); }
+  // Lays the tree out and paints it once ("windowinit" goes by unheard while quiet), then hears
+  // the close button again.
+  static void PaintAndListen(CMainWnd& window) {
+    LRESULT ignored = 0;
+    window.paintHost.ProcessMessage(WM_PAINT, 0, 0, ignored);
+    window.paintHost.AddNotifyListener(&window);
+  }
 
   // What the confirmed uninstall does before it starts the worker: finds the bar and the
   // percentage, clears the gate flags and starts the progress timer.

@@ -163,6 +163,34 @@ TEST_F(ProgressBar, WidensThreePixelsATickAndHaltsAtEachGateUntilItsFlagIsSet) {
   EXPECT_EQ(widened, 133);
 }
 
+// The status line tells how it ended: a bar halted for good once the worker has finished (a
+// step failed), and the end; only the text changes. (The interface of the test prefix is English.)
+TEST_F(ProgressBar, StatusSaysWhenTheBarHaltsForGoodAndWhenTheUninstallIsComplete) {
+  SkinUI::CControlUI* status = MainWndTestAccess::Host(*window_).ControlByName(L"status_lab");
+  ASSERT_NE(status, nullptr);
+  ASSERT_FALSE(CMainWnd::IsChineseUi());
+  const std::wstring running = status->GetText().GetData();
+  const RECT place = status->ItemRect();
+  int widened = 0;
+  const Tick halt = TickUntilHaltOrFull(widened);
+  ASSERT_EQ(halt.width, 220);
+  EXPECT_EQ(status->GetText().GetData(), running) << "the worker may still set the flag";
+  Flags().finished = 1;  // without the install location
+  TickOnce();
+  EXPECT_STREQ(status->GetText().GetData(), L"Some items remain. Close to finish.");
+  const RECT after = status->ItemRect();
+  EXPECT_TRUE(EqualRect(&place, &after)) << "the layout stays";
+
+  Flags().locationStepDone = 1;
+  Flags().shortcutStepDone = 1;
+  for (int i = 0; i < 1000 && bar_->FixedWidth() < CMainWnd::kFullBar; ++i) TickOnce();
+  TickOnce();  // full and finished: the finish message is posted
+  EXPECT_STREQ(status->GetText().GetData(), L"Uninstall complete.");
+  MSG msg;
+  EXPECT_TRUE(PeekMessageW(&msg, Window(), WM_UNINSTALL_FINISHED, WM_UNINSTALL_FINISHED, PM_REMOVE))
+      << "taken out, never dispatched: it would schedule the deletion of this test program";
+}
+
 TEST(ProgressBarStep, FinishesOnlyWhenFullAndFinished) {
   struct Case {
     int width;
@@ -261,6 +289,46 @@ TEST_F(MainWindowEnding, HiddenWindowEndsTheProgramOnceTheWorkerHasFinished) {
   }
 }
 
+// The close button, Alt+F4 and Escape while the steps run: the window hides at once, the steps
+// run to their end, and only then does the program end (with its self-deletion). Never a client
+// left half-removed by a worker stopped in the middle.
+TEST_F(MainWindowEnding, ClosingDuringTheStepsHidesTheWindowAndEndsOnceTheStepsAreDone) {
+  struct Case {
+    const char* mode;
+    const char* what;
+  } cases[] = {
+      {"close-click", "a click on the close button"},
+      {"close-altf4", "Alt+F4"},
+      {"close-escape", "Escape"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring eventName = L"Local\\qv-main-window-probe-steps-done";
+    HANDLE stepsDone = CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
+    ASSERT_NE(stepsDone, nullptr);
+    const std::wstring probe = Probe(c.mode);
+    const auto run = testsupport::RunProcess(
+        L"\"" + probe + L"\" " + std::wstring(c.mode, c.mode + strlen(c.mode)) + L" " + eventName, 60000);
+    ASSERT_TRUE(run.started);
+    EXPECT_FALSE(run.timedOut) << "the program did not end";
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(WaitForSingleObject(stepsDone, 0), WAIT_OBJECT_0) << "the program ended before the steps were done";
+    EXPECT_TRUE(GoneWithin(probe, 20000)) << "the program did not schedule its deletion";
+    CloseHandle(stepsDone);
+  }
+}
+
+// Any answer of the confirmation box but OK is a cancel: here the box goes with its owner and
+// answers 0.
+TEST_F(MainWindowEnding, ConfirmationBoxGoneWithItsOwnerIsACancel) {
+  const std::wstring probe = Probe("box-gone");
+  const auto run = testsupport::RunProcess(L"\"" + probe + L"\" box-gone", 30000);
+  ASSERT_TRUE(run.started);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0u) << "exit code 10: the program went on without an OK";
+  EXPECT_TRUE(Exists(probe)) << "a cancel deletes nothing";
+}
+
 TEST_F(MainWindowEnding, ShownHaltedWindowWaitsForTheUserAfterTheWorkerHasFinished) {
   const std::wstring probe = Probe("finish-visible");
   const auto run = testsupport::RunProcess(L"\"" + probe + L"\" finish-visible", 30000);
@@ -288,7 +356,7 @@ TEST_F(MainWindowEnding, WorkerTerminatedInsideAHeapCallEndsTheProcessWithoutTea
     const char* what;
   } cases[] = {
       {"stuck-quit", "the message loop ended with the window still shown"},
-      {"stuck-close", "the window was closed and destroyed"},
+      {"stuck-close", "the window was destroyed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

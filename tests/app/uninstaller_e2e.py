@@ -52,6 +52,9 @@ COPY_ITEM = "uninstaller copy in Windows Temp"
 # button and what it does, the logo, the bar with its value, the status and the percentage.
 WINDOW_CLASS = "CMainWnd"
 CLOSE_BOX = (RING + 354, RING, 46, 32)   # x, y, width, height in the window
+# What the status line says when the bar halts for good (a step failed) and at the end.
+HALTED_EN = "Some items remain. Close to finish."
+HALTED_ZH = "\u90e8\u5206\u9879\u76ee\u672a\u80fd\u5220\u9664\u3002\u5173\u95ed\u7a97\u53e3\u5373\u53ef\u5b8c\u6210\u3002"
 
 
 def screen_reader_tree(title, close, press, bar, status, percent):
@@ -180,6 +183,7 @@ class ScreenReader:
         self.reader = os.path.join(fixtures, "screen_reader.exe")
         self.listener_exe = os.path.join(fixtures, "winevent_listener.exe")
         self.listener = None
+        self.lines = None
 
     def run(self, *args):
         result = prefix.exec(self.reader, *args, timeout=60)
@@ -198,10 +202,13 @@ class ScreenReader:
             places.append(tuple(int(match.group(i)) for i in range(3, 7)))
         return shape, places
 
-    def press(self, name):
+    def press(self, name, refused=False):
         # Spelt in \uXXXX escapes: the command line goes through the ANSI code page.
         code, lines = self.run("press", WINDOW_CLASS, name.encode("ascii", "backslashreplace").decode())
-        self.test.assertEqual((0, ["pressed"]), (code, lines), "%s pressed through MSAA" % name)
+        if refused:
+            self.test.assertEqual((1, ["press failed: 80004005"]), (code, lines), "%s refused through MSAA" % name)
+        else:
+            self.test.assertEqual((0, ["pressed"]), (code, lines), "%s pressed through MSAA" % name)
 
     def listen(self):
         """Starts counting value changes; returns once the hook is in place."""
@@ -218,13 +225,25 @@ class ScreenReader:
             self.listener.kill()
         self.listener.communicate()
 
+    def heard(self):
+        """What the listener heard once the window went: its lines ("focus NAME", "name NAME",
+        "valuechanges N")."""
+        if self.lines is None:
+            out, _ = self.listener.communicate(timeout=60)
+            self.lines = [l.strip() for l in out.decode("utf-8", "replace").split("\n") if l.strip()]
+            self.test.assertEqual(0, self.listener.returncode,
+                                  "the listener saw the window come and go: %s" % self.lines)
+        return self.lines
+
     def value_changes(self):
         """How many value changes the listener heard once the window went."""
-        out, _ = self.listener.communicate(timeout=60)
-        lines = [l for l in out.decode("utf-8", "replace").split() if l]
-        self.test.assertEqual(0, self.listener.returncode, "the listener saw the window come and go: %s" % lines)
-        self.test.assertIn("valuechanges", lines)
-        return int(lines[lines.index("valuechanges") + 1])
+        counts = [l for l in self.heard() if l.startswith("valuechanges ")]
+        self.test.assertEqual(1, len(counts), self.lines)
+        return int(counts[0].split()[1])
+
+    def events(self, kind):
+        """The names the focus ("focus") or name-change ("name") events named, in order."""
+        return [l[len(kind) + 1:] for l in self.heard() if l.startswith(kind + " ")]
 
 
 def setUpModule():
@@ -477,20 +496,94 @@ class UninstallerEndToEnd(unittest.TestCase):
         time.sleep(0.5)
         self.assertEqual((left + 60, top + 40), run.main.geometry()[:2], "the page below the caption does not drag")
 
-    def test_close_button_while_the_steps_run_ends_the_program(self):
+    def test_close_button_while_the_steps_run_ends_the_program_once_they_are_done(self):
         # A slow core (answering just before the worker would give up on it) holds the worker
-        # at its first step, so the click most likely comes while the steps run.
+        # at its first step, so the click most likely comes while the steps run. The window
+        # goes at once; the program ends only after the last step.
         self.core.answer_delay = SLOW_CORE
         before, run = self.start_until_confirmation()
         run.confirm()
         run.main.click(*CLOSE_BUTTON)
         self.assertIsNotNone(qvstage.wait_for(lambda: not run.main.mapped(), 5), "the window goes")
-        ended = run.wait_ended(timeout=15)
+        ended = run.wait_ended(timeout=30)
         run.wait_copy_deleted(ended)
         after = self.state()
+        self.assert_everything_removed(before, after)
         self.assertEqual(before["unrelated folder Program Files\\Other App"],
                          after["unrelated folder Program Files\\Other App"])
         self.assertEqual("running (1)", after["unrelated process other.exe"])
+
+    def test_enter_held_on_the_box_runs_the_uninstall_to_its_end(self):
+        # The box takes the first press; the key's repeats and its release then reach the main
+        # window, whose focused close button must not take them for a press of its own.
+        self.core.answer_delay = SLOW_CORE
+        before, run = self.start_until_confirmation()
+        qvdesktop.hold("Return", 1.0)
+        self.assertFalse(run.box.mapped(), "the box took the key")
+        ended = run.wait_ended(timeout=60)
+        run.wait_copy_deleted(ended)
+        self.assert_everything_removed(before, self.state())
+
+    def keyboard_cues_off(self):
+        """The user's "underline access keys" setting off (it is on in a fresh Wine prefix, and
+        then focus cues show always), as Windows comes; put back afterwards."""
+        key = "HKCU\\Control Panel\\Desktop"
+        out = prefix.exec("reg", "query", key, "/v", "UserPreferencesMask").stdout.decode("utf-8", "replace")
+        match = re.search(r"UserPreferencesMask\s+REG_BINARY\s+([0-9A-Fa-f]+)", out)
+        self.assertIsNotNone(match, out)
+        mask = bytearray.fromhex(match.group(1))
+        off = bytearray(mask)
+        off[0] &= ~0x20
+        for value, when in ((off, None), (mask, "cleanup")):
+            args = ("reg", "add", key, "/v", "UserPreferencesMask", "/t", "REG_BINARY", "/d", value.hex(), "/f")
+            if when:
+                self.addCleanup(prefix.exec, *args)
+            else:
+                self.assertEqual(0, prefix.exec(*args).returncode)
+
+    def test_halted_window_shows_the_focus_after_tab_and_escape_ends_the_program(self):
+        self.keyboard_cues_off()
+        _, run = self.start_until_confirmation(uninstall_string=False)
+        run.confirm()
+        halted = qvstage.wait_for(lambda: bar_width(run.main.screenshot()) == FIRST_GATE_WIDTH, 15)
+        self.assertIsNotNone(halted, "the bar halts at the first gate")
+        qvdesktop.move_pointer(0, 0)   # nothing hot
+        if not run.main.has_focus():
+            run.main.focus()
+        self.assertIsNotNone(qvstage.wait_for(run.main.has_focus, 5), "the main window has the keyboard")
+        button = (CLOSE_BOX[0], CLOSE_BOX[1], CLOSE_BOX[0] + CLOSE_BOX[2], CLOSE_BOX[1] + CLOSE_BOX[3])
+        time.sleep(0.3)
+        untouched = self.shot(run.main, "close-before-tab").region(*button)
+        qvdesktop.press("Tab")
+        cue = qvstage.wait_for(lambda: run.main.screenshot().region(*button) != untouched, 5)
+        self.assertIsNotNone(cue, "Tab shows the focus on the close button")
+        self.shot(run.main, "close-after-tab")
+        qvdesktop.press("Escape")
+        ended = run.wait_ended(timeout=15)
+        run.wait_copy_deleted(ended)
+
+    def test_screen_reader_press_while_the_box_is_up_changes_nothing(self):
+        # The box disables the window: its close button takes no press, whoever asks. The
+        # process then ends with the box's cancel, and nothing was touched.
+        before, run = self.start_until_confirmation()
+        reader = ScreenReader(self)
+        reader.press("Close", refused=True)
+        time.sleep(1)
+        self.assertTrue(run.box.mapped(), "the box is still up")
+        during = self.state()
+        during.pop(COPY_ITEM)
+        expected = dict(before)
+        expected.pop(COPY_ITEM)
+        self.assertEqual(expected, during, "nothing is touched")
+        if not run.box.has_focus():
+            run.box.focus()
+        self.assertIsNotNone(qvstage.wait_for(run.box.has_focus, 5), "the box has the keyboard")
+        qvdesktop.press("Escape")
+        run.wait_ended(timeout=15)
+        after = self.state()
+        self.assertEqual("1 folder(s), 1 file(s)", after.pop(COPY_ITEM), "a cancelled run leaves its copy")
+        self.assertEqual(expected, after)
+        self.assertFalse(self.core.received.is_set(), "no request to the core")
 
     def press_alt_f4(self, run):
         if not run.main.has_focus():
@@ -544,15 +637,17 @@ class UninstallerEndToEnd(unittest.TestCase):
         finally:
             cover.kill()
             cover.wait()
-        run.box.focus()
-        self.assertIsNotNone(qvstage.wait_for(run.box.has_focus, 5))
-        run.confirm()
-        run.wait_copy_deleted(run.wait_ended())
+        # Wine leaves its keyboard focus on the disabled main window it brought forward, whatever
+        # the X focus, and the main window takes no key while its box is up: the box cannot be
+        # answered from the keyboard here. The test ends the program and removes its copy itself.
+        os.kill(run.copy_pid, 9)
+        self.assertIsNotNone(qvstage.wait_for(lambda: not run.main.mapped(), 15), "the window goes")
+        shutil.rmtree(prefix.unix_path(run.copy_folder), ignore_errors=True)
 
     # ---- read by a screen reader in another process while the uninstall runs; without the
     # location the bar halts at 55% for good, so the window waits for the reader
 
-    def read_halted_window(self, lc_all=None):
+    def read_halted_window(self, halted_status, lc_all=None):
         _, run = self.start_until_confirmation(lc_all=lc_all, uninstall_string=False)
         reader = ScreenReader(self)
         reader.listen()
@@ -560,15 +655,18 @@ class UninstallerEndToEnd(unittest.TestCase):
         run.confirm()
         halted = qvstage.wait_for(lambda: bar_width(run.main.screenshot()) == FIRST_GATE_WIDTH, 15)
         self.assertIsNotNone(halted, "the bar halts at the first gate")
-        after, places = reader.tree()
+        # Once the steps are done the status says why the bar stays.
+        read = qvstage.wait_for(lambda: (lambda t: t if '"%s"' % halted_status in t[0][5] else None)(reader.tree()), 15)
+        self.assertIsNotNone(read, "the status says the bar halted: %s" % (reader.tree()[0],))
+        after, places = read
         return run, reader, before, after, places
 
     def test_screen_reader_follows_the_bar_and_presses_close(self):
-        run, reader, before, after, places = self.read_halted_window()
+        run, reader, before, after, places = self.read_halted_window(HALTED_EN)
         # While the confirmation is asked the bar is at 0%; at the gate at 55%.
         self.assertEqual(screen_reader_tree(TITLE_EN, "Close", "Press", "Uninstall progress", "Uninstalling", "0%"),
                          before)
-        self.assertEqual(screen_reader_tree(TITLE_EN, "Close", "Press", "Uninstall progress", "Uninstalling", "55%"),
+        self.assertEqual(screen_reader_tree(TITLE_EN, "Close", "Press", "Uninstall progress", HALTED_EN, "55%"),
                          after)
         left, top, width, height = run.main.geometry()
         self.assertEqual((left, top, width, height), places[0], "the client area is the whole window, on the screen")
@@ -578,15 +676,20 @@ class UninstallerEndToEnd(unittest.TestCase):
         ended = run.wait_ended(timeout=15)
         run.wait_copy_deleted(ended)
         self.assertEqual(55, reader.value_changes(), "one value change per percentage step, 1% to 55%")
+        # After the box the focus is on the close button, and the reader heard it; it heard the
+        # status change too.
+        self.assertIn("Close", reader.events("focus"), reader.heard())
+        self.assertIn(HALTED_EN, reader.events("name"), reader.heard())
 
     def test_screen_reader_hears_chinese_when_the_interface_is_chinese(self):
-        run, reader, _, after, _ = self.read_halted_window(lc_all="zh_CN.UTF-8")
+        run, reader, _, after, _ = self.read_halted_window(HALTED_ZH, lc_all="zh_CN.UTF-8")
         self.assertEqual(screen_reader_tree("Quorvex VPN \u5378\u8f7d\u7a0b\u5e8f", "\u5173\u95ed", "\u6309\u4e0b",
-                                            "\u5378\u8f7d\u8fdb\u5ea6", "\u6b63\u5728\u5378\u8f7d", "55%"),
+                                            "\u5378\u8f7d\u8fdb\u5ea6", HALTED_ZH, "55%"),
                          after)
         reader.press("\u5173\u95ed")
         run.wait_copy_deleted(run.wait_ended(timeout=15))
         self.assertEqual(55, reader.value_changes())
+        self.assertIn(HALTED_ZH, reader.events("name"), reader.heard())
 
     # ---- as an attacker would try: programs and libraries planted where the elevated
     # uninstaller used to pick them up

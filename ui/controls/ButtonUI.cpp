@@ -91,15 +91,17 @@ void CButtonUI::ProcessEvent(UIEvent& event) {
 bool CButtonUI::ConsumeEvent(UIEvent& event) {
   switch (event.kind) {
     case UIEventKind::SetFocus:
+      Invalidate();
+      return false;
     case UIEventKind::KillFocus:
+      // A Space held while the focus leaves presses nothing when it comes up.
+      buttonState &= ~StateKeyPushed;
       Invalidate();
       return false;
     case UIEventKind::KeyDown:
-      if (IsVisible() && IsKeyboardEnabled() && IsEnabled() && (event.keyChar == L' ' || event.keyChar == L'\r')) {
-        Activate();
-        return true;
-      }
-      return false;
+      return OnKeyDown(event);
+    case UIEventKind::KeyUp:
+      return OnKeyUp(event);
     case UIEventKind::ButtonDown:
     case UIEventKind::DoubleClick:
       OnPress(event);
@@ -132,6 +134,42 @@ bool CButtonUI::ConsumeEvent(UIEvent& event) {
     default:
       return false;
   }
+}
+
+bool CButtonUI::TakesKeys() const {
+  return IsVisible() && IsKeyboardEnabled() && IsEnabled();
+}
+
+// As the system's buttons do: a key held down elsewhere (on a box that went away at its first
+// key-down) reaches this button only as repeats or as its key-up, and presses nothing.
+bool CButtonUI::OnKeyDown(const UIEvent& event) {
+  if (!TakesKeys() || (event.keyChar != L' ' && event.keyChar != L'\r')) {
+    return false;
+  }
+  const bool repeat = (event.lParam & 0x40000000) != 0;  // the key was already down
+  if (repeat) {
+    return true;
+  }
+  if (event.keyChar == L'\r') {
+    Activate();
+    return true;
+  }
+  buttonState |= StateKeyPushed;
+  Invalidate();
+  return true;
+}
+
+bool CButtonUI::OnKeyUp(const UIEvent& event) {
+  if (event.keyChar != L' ' || (buttonState & StateKeyPushed) == 0) {
+    return false;
+  }
+  // The listeners run while the button still shows pushed.
+  if (TakesKeys()) {
+    Activate();
+  }
+  buttonState &= ~StateKeyPushed;
+  Invalidate();
+  return true;
 }
 
 void CButtonUI::OnPress(const UIEvent& event) {
@@ -358,7 +396,7 @@ void CButtonUI::PaintStateImage(HDC hdc) {
     if (!DrawImageSpec(hdc, disabledImage)) {
       PaintNormalState(hdc);
     }
-  } else if ((buttonState & StatePushed) != 0) {
+  } else if ((buttonState & (StatePushed | StateKeyPushed)) != 0) {
     if (!DrawImageSpec(hdc, pushedImage)) {
       DrawImageSpec(hdc, normalImage);
     }
@@ -401,7 +439,7 @@ void CButtonUI::PaintText(HDC hdc) {
   rc.top += textPadding.top;
   rc.bottom -= textPadding.bottom;
   DWORD color = IsEnabled() ? textColor : disabledTextColor;
-  if ((buttonState & StatePushed) != 0 && pushedTextColor != 0) {
+  if ((buttonState & (StatePushed | StateKeyPushed)) != 0 && pushedTextColor != 0) {
     color = pushedTextColor;
   } else if ((buttonState & StateHot) != 0 && hotTextColor != 0) {
     color = hotTextColor;

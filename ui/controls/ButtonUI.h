@@ -18,6 +18,8 @@ public:
     StateDisabled = 0x4,
     StateHot = 0x8,
     StatePushed = 0x10,
+    // Space went down on the focused button (not as a repeat) and has not come up yet.
+    StateKeyPushed = 0x20,
     StateCaptured = 0x40,
   };
   // Host timer of the cross-fade.
@@ -109,6 +111,10 @@ private:
   void OnMouseEnter(const UIEvent& event);
   // False when the label's handling follows.
   bool OnMouseLeave(const UIEvent& event);
+  // Space presses at key-up, Enter at its first key-down; false for other keys.
+  bool OnKeyDown(const UIEvent& event);
+  bool OnKeyUp(const UIEvent& event);
+  bool TakesKeys() const;
   void OnFadeTick();
   void SetImage(ImageDrawSpec& spec, const wchar_t* text);
   void RefreshDerivedState();

@@ -34,8 +34,8 @@ void SetI4(VARIANT* out, LONG value) {
   out->lVal = value;
 }
 
-// One IAccessible per request: the objects hold no state of their own but the number of their
-// control, so two objects of one control are equal in every answer.
+// The objects hold no state of their own but the number of their control; the server keeps one
+// per control and hands it out again (CAccessibleServer::ObjectOf).
 class CAccessibleObject final : public IAccessible {
 public:
   CAccessibleObject(AccessibleLink* link, LONG id) : m_link(link), m_id(id) { m_link->AddRef(); }
@@ -276,7 +276,9 @@ public:
     if (hr != S_OK) return hr;
     CUIString name;
     if (!CAccessibleTree(target.server->Host()).DefaultAction(target.control, name)) return DISP_E_MEMBERNOTFOUND;
-    if (!target.control->IsVisible() || !target.control->IsEnabled()) return E_FAIL;
+    // Refused while a modal box of the window (or of its owner) is up: the box's own loop
+    // would run the action behind the user's back.
+    if (!CAccessibleTree(target.server->Host()).CanAct(target.control)) return E_FAIL;
     return target.server->PostAction(target.control) ? S_OK : E_FAIL;
   }
 
@@ -309,7 +311,7 @@ private:
 
   // The object of `control` (null: the client area).
   HRESULT ObjectOf(CAccessibleServer* server, CControlUI* control, IDispatch** object) const {
-    IAccessible* accessible = NewAccessibleObject(m_link, control != nullptr ? server->IdOf(control) : 0);
+    IAccessible* accessible = server->ObjectOf(control != nullptr ? server->IdOf(control) : 0);
     if (accessible == nullptr) {
       return E_OUTOFMEMORY;
     }

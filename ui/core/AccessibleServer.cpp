@@ -23,6 +23,7 @@ LresultFromObjectFn LresultFromObjectFunction() {
 CAccessibleServer::CAccessibleServer(CPaintHost& host) : m_host(host), m_link(new AccessibleLink{1, this}) {}
 
 CAccessibleServer::~CAccessibleServer() {
+  DisconnectAll();
   for (int i = 0; i < m_controls.GetSize(); ++i) {
     CControlUI* control = static_cast<CControlUI*>(m_controls.GetAt(i));
     if (control != nullptr) {
@@ -40,7 +41,7 @@ bool CAccessibleServer::AnswerGetObject(WPARAM wParam, LPARAM lParam, LRESULT& r
     return false;
   }
   const LresultFromObjectFn lresultFromObject = LresultFromObjectFunction();
-  IAccessible* object = lresultFromObject != nullptr ? NewAccessibleObject(m_link, 0) : nullptr;
+  IAccessible* object = lresultFromObject != nullptr ? ObjectOf(0) : nullptr;
   if (object == nullptr) {
     return false;  // the system's own client object answers instead
   }
@@ -51,6 +52,52 @@ bool CAccessibleServer::AnswerGetObject(WPARAM wParam, LPARAM lParam, LRESULT& r
   }
   result = answer;
   return true;
+}
+
+IAccessible* CAccessibleServer::ObjectOf(LONG id) {
+  if (id < 0) {
+    return nullptr;
+  }
+  while (m_objects.GetSize() <= id) {
+    if (!m_objects.Add(nullptr)) {
+      return nullptr;
+    }
+  }
+  IAccessible* object = static_cast<IAccessible*>(m_objects.GetAt(id));
+  if (object == nullptr) {
+    object = NewAccessibleObject(m_link, id);
+    if (object == nullptr) {
+      return nullptr;
+    }
+    m_objects.SetAt(id, object);  // the reference NewAccessibleObject gave
+  }
+  object->AddRef();
+  return object;
+}
+
+void CAccessibleServer::DropObject(LONG id) {
+  if (id < 0 || id >= m_objects.GetSize()) {
+    return;
+  }
+  IAccessible* object = static_cast<IAccessible*>(m_objects.GetAt(id));
+  if (object == nullptr) {
+    return;
+  }
+  m_objects.SetAt(id, nullptr);
+  // Proxies of other processes and apartments now fail at once; nothing waits for our thread.
+  CoDisconnectObject(object, 0);
+  object->Release();
+}
+
+void CAccessibleServer::DisconnectAll() {
+  for (int id = 0; id < m_objects.GetSize(); ++id) {
+    DropObject(id);
+  }
+}
+
+void CAccessibleServer::WindowFocused() {
+  CControlUI* focused = m_host.FocusedControl();
+  Raise(EVENT_OBJECT_FOCUS, focused);
 }
 
 UINT CAccessibleServer::ActionMessage() {
@@ -64,8 +111,9 @@ bool CAccessibleServer::PostAction(CControlUI* control) {
 }
 
 void CAccessibleServer::RunAction(WPARAM id) {
+  // Asked again: a box may have come up since the action was queued, and its loop runs ours.
   CControlUI* control = ControlOf(static_cast<LONG>(id));
-  if (control != nullptr) {
+  if (control != nullptr && CAccessibleTree(m_host).CanAct(control)) {
     control->Activate();
   }
 }
@@ -133,6 +181,7 @@ void CAccessibleServer::Forget(CControlUI* control) {
   }
   if (props->id >= 1 && props->id <= m_controls.GetSize() && m_controls.GetAt(props->id - 1) == control) {
     m_controls.SetAt(props->id - 1, nullptr);
+    DropObject(props->id);
   }
   control->Accessible().owner = nullptr;
   control->Accessible().id = 0;

@@ -6,6 +6,8 @@
 
 #include "ui/core/UIArrays.h"
 
+struct IAccessible;
+
 namespace SkinUI {
 
 class CControlUI;
@@ -18,7 +20,9 @@ struct AccessibleLink;
 // that clients get to see, raises the WinEvents of their changes and runs their default actions
 // from the window's queue, as a click would. Owned by a CPaintHost; owns no control. The objects
 // it hands out hold a link to it and a control's number, never a pointer to the control: once
-// the control or the host is gone they answer with an error and touch nothing.
+// the control or the host is gone they answer with an error and touch nothing. It keeps one
+// object per numbered control (and one for the client area) and hands out that same object
+// while the control lives, as clients match events to objects by identity.
 //
 // oleacc.dll, which marshals the objects, is not one of the libraries the loader takes from the
 // system folder by itself: it is loaded from there at the first request.
@@ -29,6 +33,15 @@ public:
   CAccessibleServer& operator=(const CAccessibleServer&) = delete;
   // Objects still held by clients answer with an error from here on.
   ~CAccessibleServer();
+
+  // The object of the control numbered `id` (0: the client area), with one reference for the
+  // caller; the same object on every call while the control lives. Null when out of memory.
+  IAccessible* ObjectOf(LONG id);
+  // The window is being destroyed: every object handed out is cut from its clients at once, so
+  // that a client calling in while the thread no longer answers gets an error instead of waiting.
+  void DisconnectAll();
+  // The window took the keyboard focus: the focused control, or the client area, has it now.
+  void WindowFocused();
 
   CPaintHost& Host() const { return m_host; }
 
@@ -58,7 +71,11 @@ public:
 
 private:
   CPaintHost& m_host;
+  // The object of `id`, disconnected from its clients and let go.
+  void DropObject(LONG id);
+
   CUIPtrArray m_controls;  // CControlUI* at index id - 1; null once gone. Not owned.
+  CUIPtrArray m_objects;   // IAccessible* at index id (0: the client area); one reference each
   AccessibleLink* m_link;  // shared with the objects handed out; cut by the destructor
 };
 

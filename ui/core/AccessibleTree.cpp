@@ -128,6 +128,7 @@ DWORD CAccessibleTree::State(CControlUI* control) const {
   const bool windowFocused = window != nullptr && GetFocus() == window;
   DWORD state = IsWindowVisible(window) ? 0 : STATE_SYSTEM_INVISIBLE;
   CControlUI* focused = m_host.FocusedControl();
+  if (!WindowTakesInput()) state |= STATE_SYSTEM_UNAVAILABLE;
   if (control == nullptr) {
     state |= STATE_SYSTEM_FOCUSABLE;
     if (windowFocused && (focused == nullptr || !IsExposed(focused))) {
@@ -143,6 +144,26 @@ DWORD CAccessibleTree::State(CControlUI* control) const {
   if (m_host.PressedControl() == control) state |= STATE_SYSTEM_PRESSED;
   if (Role(control) == ROLE_SYSTEM_STATICTEXT) state |= STATE_SYSTEM_READONLY;
   return state;
+}
+
+bool CAccessibleTree::WindowTakesInput() const {
+  HWND window = m_host.WindowHandle();
+  if (window == nullptr) {
+    return false;
+  }
+  while (window != nullptr) {
+    if (!IsWindowEnabled(window)) {
+      return false;
+    }
+    // A child window answers to its parent, a top-level one to its owner.
+    window = (GetWindowLongW(window, GWL_STYLE) & WS_CHILD) != 0 ? GetParent(window) : GetWindow(window, GW_OWNER);
+  }
+  return true;
+}
+
+bool CAccessibleTree::CanAct(CControlUI* control) const {
+  CUIString name;
+  return DefaultAction(control, name) && control->IsVisible() && control->IsEnabled() && WindowTakesInput();
 }
 
 bool CAccessibleTree::DefaultAction(CControlUI* control, CUIString& name) const {

@@ -35,8 +35,14 @@ public:
   CUIString Name(CControlUI* control) const;
   // The tooltip, unless the name is taken from it.
   CUIString Description(CControlUI* control) const;
-  // STATE_SYSTEM_* bits.
+  // STATE_SYSTEM_* bits. Everything is unavailable while the window takes no input.
   DWORD State(CControlUI* control) const;
+  // The window and every window above it (parents, owners) are enabled: a modal box of the
+  // window or of its owner is not up.
+  bool WindowTakesInput() const;
+  // The control's default action may run now: it has one, is visible and enabled, and its
+  // window takes input.
+  bool CanAct(CControlUI* control) const;
   // True with the action's name for a push button or a control with "accaction".
   bool DefaultAction(CControlUI* control, CUIString& name) const;
   // Screen coordinates.

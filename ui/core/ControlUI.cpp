@@ -67,6 +67,7 @@ CControlUI::CControlUI()
       backgroundColor3(0),
       borderColor(0),
       focusBorderColor(0),
+      focusCueColor(0),
       colorHsl(false),
       borderStyle(0),
       toolTipWidth(300),
@@ -443,6 +444,8 @@ void CControlUI::SetAttribute(const wchar_t* attr, const wchar_t* value) {
     SetBorderColor(ParseColor(value));
   } else if (wcscmp(attr, L"focusbordercolor") == 0) {
     SetFocusBorderColor(ParseColor(value));
+  } else if (wcscmp(attr, L"focuscuecolor") == 0) {
+    SetFocusCueColor(ParseColor(value));
   } else if (wcscmp(attr, L"colorhsl") == 0) {
     SetColorHsl(IsTrue(value));
   } else if (wcscmp(attr, L"bordersize") == 0) {
@@ -684,6 +687,10 @@ void CControlUI::SetBorderColor(DWORD color) {
 
 void CControlUI::SetFocusBorderColor(DWORD color) {
   ChangeAndInvalidate(focusBorderColor, color);
+}
+
+void CControlUI::SetFocusCueColor(DWORD color) {
+  ChangeAndInvalidate(focusCueColor, color);
 }
 
 void CControlUI::SetColorHsl(bool hsl) {

@@ -139,6 +139,9 @@ public:
   virtual void PaintText(HDC hdc);
   virtual void PaintBorder(HDC hdc);
   virtual bool PostPaint(HDC hdc, const RECT& paintRect);
+  // After the border: the focus cue, while this Tab stop has the focus and the window shows
+  // focus cues (the system's UI state, WM_QUERYUISTATE).
+  void PaintFocusCue(HDC hdc);
 
   // ---- Non-virtual operations the host relies on ----
 
@@ -165,6 +168,10 @@ public:
   void SetBorderColor(DWORD color);
   DWORD FocusBorderColor() const { return focusBorderColor; }
   void SetFocusBorderColor(DWORD color);
+  // The dotted frame a focused Tab stop shows after keyboard use ("focuscuecolor"); 0: the
+  // host's default text colour.
+  DWORD FocusCueColor() const { return focusCueColor; }
+  void SetFocusCueColor(DWORD color);
   bool IsColorHsl() const { return colorHsl; }
   void SetColorHsl(bool hsl);
   CUIRect BorderSize() const { return borderSize; }
@@ -274,6 +281,7 @@ protected:
   ImageDrawSpec foregroundImage;
   DWORD borderColor;
   DWORD focusBorderColor;
+  DWORD focusCueColor;
   bool colorHsl;
   int borderStyle;
   int toolTipWidth;

@@ -1,5 +1,6 @@
 #include "ui/core/ControlUI.h"
 #include "ui/core/PaintClip.h"
+#include "ui/core/PaintHost.h"
 #include "ui/core/Renderer.h"
 
 namespace SkinUI {
@@ -36,7 +37,24 @@ bool CControlUI::PaintContent(HDC hdc, const RECT&, CControlUI*) {
   PaintStateImage(hdc);
   PaintText(hdc);
   PaintBorder(hdc);
+  PaintFocusCue(hdc);
   return true;
+}
+
+void CControlUI::PaintFocusCue(HDC hdc) {
+  if (!IsFocused() || host == nullptr || (ControlFlags() & ControlFlagTabStop) == 0 || !host->ShowsFocusCues()) {
+    return;
+  }
+  RECT cue = itemRect;
+  InflateRect(&cue, -2, -2);
+  if (cue.right <= cue.left || cue.bottom <= cue.top) {
+    return;
+  }
+  DWORD color = focusCueColor != 0 ? focusCueColor : host->DefaultFontColor();
+  if (color == 0) {
+    color = 0xFF000000;
+  }
+  CRenderer::DrawRect(hdc, cue, 1, AdjustedColor(color), PS_DOT);
 }
 
 void CControlUI::PaintBackgroundColor(HDC hdc) {

@@ -304,6 +304,7 @@ CControlUI* CInputRouter::PressTarget(POINT point) {
 }
 
 bool CInputRouter::OnButtonDown(const MouseInput& input) {
+  ChangeUiState(UIS_SET);
   CControlUI* control = PressTarget(input.point);
   if (control == nullptr) {
     return false;
@@ -454,7 +455,9 @@ void CInputRouter::HandleClose() {
 // ---- Keyboard and focus ----
 
 void CInputRouter::HandleKey(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (m_host.Root() == nullptr) {
+  // A disabled window takes no keys (a modal box of it is up), also where the system delivers
+  // them anyway (Wine, to a disabled owner brought forward).
+  if (m_host.Root() == nullptr || !IsWindowEnabled(m_host.WindowHandle())) {
     return;
   }
   const wchar_t keyChar = static_cast<wchar_t>(wParam);
@@ -523,8 +526,14 @@ void CInputRouter::HandleKillFocus(WPARAM wParam) {
 }
 
 bool CInputRouter::PreTranslateKey(UINT msg, WPARAM wParam) {
+  if (!IsWindowEnabled(m_host.WindowHandle())) {
+    return false;
+  }
   switch (msg) {
     case WM_KEYDOWN:
+      if (wParam == VK_TAB || wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_UP || wParam == VK_DOWN) {
+        ChangeUiState(UIS_CLEAR);  // moving by keyboard: show where the focus is
+      }
       if (wParam != VK_TAB) {
         return false;
       }
@@ -562,6 +571,69 @@ bool CInputRouter::PreTranslateKey(UINT msg, WPARAM wParam) {
   }
 }
 
+void CInputRouter::InitializeUiState() {
+  m_uiState = 0;
+  const HWND window = m_host.WindowHandle();
+  if (window != nullptr) {
+    SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
+  }
+}
+
+bool CInputRouter::HandleUiState(UINT msg, WPARAM wParam, LRESULT& result) {
+  const HWND window = m_host.WindowHandle();
+  if (window == nullptr || (GetWindowLongW(window, GWL_STYLE) & WS_CHILD) != 0) {
+    return false;  // a child window's state is its top-level window's
+  }
+  WORD action = LOWORD(wParam);
+  WORD flags = HIWORD(wParam) & (UISF_HIDEFOCUS | UISF_HIDEACCEL);
+  switch (msg) {
+    case WM_QUERYUISTATE:
+      result = m_uiState;
+      return true;
+    case WM_CHANGEUISTATE: {
+      if (action == UIS_INITIALIZE) {
+        // Hidden until the keyboard is used, unless the user wants them always.
+        BOOL alwaysShown = FALSE;
+        SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &alwaysShown, 0);
+        action = alwaysShown ? UIS_CLEAR : UIS_SET;
+      }
+      const WORD changed = action == UIS_SET ? (m_uiState | flags) : action == UIS_CLEAR ? (m_uiState & ~flags) : m_uiState;
+      if (changed != m_uiState) {
+        SendMessageW(window, WM_UPDATEUISTATE, MAKEWPARAM(action, flags), 0);
+      }
+      result = 0;
+      return true;
+    }
+    case WM_UPDATEUISTATE: {
+      const WORD updated = action == UIS_SET ? (m_uiState | flags) : action == UIS_CLEAR ? (m_uiState & ~flags) : m_uiState;
+      if (updated != m_uiState) {
+        m_uiState = updated;
+        if (m_focused != nullptr) {
+          m_focused->Invalidate();
+        }
+      }
+      return false;  // the default handling passes it on to child windows
+    }
+    default:
+      return false;
+  }
+}
+
+void CInputRouter::ChangeUiState(WORD action) {
+  const HWND window = m_host.WindowHandle();
+  if (window == nullptr) {
+    return;
+  }
+  if (action == UIS_SET) {
+    BOOL alwaysShown = FALSE;
+    SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &alwaysShown, 0);
+    if (alwaysShown) {
+      return;
+    }
+  }
+  SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(action, UISF_HIDEFOCUS), 0);
+}
+
 void CInputRouter::DeliverWindowSize(WPARAM wParam, LPARAM lParam) {
   if (m_focused != nullptr) {
     UIEvent event = MakeUIEvent(UIEventKind::WindowSize, m_focused, m_mousePosition, wParam, lParam, CurrentKeyState());
@@ -593,14 +665,19 @@ void CInputRouter::FocusControl(CControlUI* control, bool focusWindow) {
     TakeFocusFrom(control);
   }
   control = watch.Get();
+  // Screen readers follow the focus only where the keyboard is: a window without it tells them
+  // when it gets it (WindowFocused).
+  const bool windowFocused = window != nullptr && GetFocus() == window;
   if (control != nullptr && control->Host() == &m_host && control->IsVisible() && control->IsEnabled()) {
     m_focused = control;
     UIEvent event = MakeUIEvent(UIEventKind::SetFocus, control);
     control->HandleEvent(event);
     if (watch.Get() != nullptr) {
-      m_host.RaiseAccessibleEvent(EVENT_OBJECT_FOCUS, watch.Get());
+      if (windowFocused) m_host.RaiseAccessibleEvent(EVENT_OBJECT_FOCUS, watch.Get());
       m_host.Notify(watch.Get(), L"setfocus");
     }
+  } else if (windowFocused && m_focused == nullptr) {
+    m_host.RaiseAccessibleEvent(EVENT_OBJECT_FOCUS, nullptr);  // the window itself has it now
   }
 }
 

@@ -90,7 +90,20 @@ public:
   void FocusWhenReady(CControlUI* control);
   bool FocusNextTabStop(bool forward);
 
+  // ---- Focus cues (the window's UI state) ----
+
+  // A new window starts without cues unless the user always wants them.
+  void InitializeUiState();
+  bool ShowsFocusCues() const { return (m_uiState & UISF_HIDEFOCUS) == 0; }
+  // WM_CHANGEUISTATE, WM_UPDATEUISTATE and WM_QUERYUISTATE of a top-level window, answered as
+  // the system's default handling does on Windows (Wine's keeps no state: it always answers 0).
+  // True with `result` when answered; a changed state repaints the focused control.
+  bool HandleUiState(UINT msg, WPARAM wParam, LRESULT& result);
+
 private:
+  // Keyboard use shows the cues, a mouse press hides them (WM_CHANGEUISTATE).
+  void ChangeUiState(WORD action);
+
   // The ten mouse messages, one handler each.
   bool OnMouseMove(const MouseInput& input);
   bool OnMouseHover(const MouseInput& input);
@@ -123,6 +136,7 @@ private:
   bool m_captured = false;
   bool m_mouseTracking = false;
   bool m_focusPending = false;
+  WORD m_uiState = 0;  // UISF_* bits of the window
   CUIPtrArray m_leaveListeners;  // CControlUI*, not owned
 };
 

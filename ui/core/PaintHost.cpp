@@ -163,6 +163,7 @@ void CPaintHost::Attach(HWND window, const wchar_t* name) {
   }
   // Whatever was posted to, captured by or drawn for the previous window is gone with it.
   m_input.WindowChanged();
+  m_input.InitializeUiState();
   m_surface.Bind(m_window, m_paintDC);
   m_queue.WindowChanged();
 }

@@ -116,6 +116,9 @@ public:
   void FocusControl(CControlUI* control, bool focusWindow = false) { m_input.FocusControl(control, focusWindow); }
   void FocusWhenReady(CControlUI* control) { m_input.FocusWhenReady(control); }
   bool FocusNextTabStop(bool forward) { return m_input.FocusNextTabStop(forward); }
+  // The window's UI state shows focus cues: after keyboard use, until the next mouse press
+  // (always, when the user's keyboard-cues setting is on).
+  bool ShowsFocusCues() const { return m_input.ShowsFocusCues(); }
   HWND ToolTipWindow() const { return m_input.ToolTipWindow(); }
   // Controls that hear MouseLeave whenever the hovered control changes.
   void AddLeaveListener(CControlUI* control) { m_input.AddLeaveListener(control); }

@@ -100,6 +100,16 @@ bool CPaintHost::HandleWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRE
     case WM_KILLFOCUS:
       m_input.HandleKillFocus(wParam);
       return false;
+    case WM_SETFOCUS:
+      m_access.WindowFocused();
+      return false;
+    case WM_DESTROY:
+      m_access.DisconnectAll();
+      return false;
+    case WM_CHANGEUISTATE:
+    case WM_UPDATEUISTATE:
+    case WM_QUERYUISTATE:
+      return m_input.HandleUiState(msg, wParam, result);
     case WM_TIMER:
       HandleTimer(wParam, lParam);
       return false;

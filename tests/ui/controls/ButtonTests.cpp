@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
+#include <vector>
 
 #include "tests/ui/core/PixelCanvas.h"
 #include "tests/ui/support/ControlTestSupport.h"
@@ -157,24 +160,124 @@ TEST_F(ButtonInput, DisablingDuringAPressDropsTheCapture) {
   EXPECT_FALSE(button->Activate());
 }
 
-TEST_F(ButtonInput, SpaceAndEnterClickOtherKeysPassOn) {
+// Keys as the window receives them, through the host to the focused button: Space presses at
+// its key-up, Enter at its first key-down; a key that went down elsewhere (on a box that closed
+// at that key-down) arrives as repeats and a key-up and presses nothing.
+TEST_F(ButtonInput, SpacePressesAtKeyUpEnterOncePerPressAndAHeldKeyNeverPresses) {
+  enum Step { Down, Repeat, Up };
   struct Case {
-    wchar_t key;
+    const char* what;
+    WPARAM key;
+    std::vector<Step> steps;
     int clicks;
-  } cases[] = {{L' ', 1}, {L'\r', 1}, {L'a', 0}, {VK_ESCAPE, 0}};
+  };
+  const Case cases[] = {
+      {"Enter pressed and released", VK_RETURN, {Down, Up}, 1},
+      {"Enter held on the button", VK_RETURN, {Down, Repeat, Repeat, Repeat, Up}, 1},
+      {"Enter held since before the button", VK_RETURN, {Repeat, Repeat, Repeat, Up}, 0},
+      {"Space pressed and released", VK_SPACE, {Down, Up}, 1},
+      {"Space held on the button", VK_SPACE, {Down, Repeat, Repeat, Up}, 1},
+      {"Space held since before the button", VK_SPACE, {Repeat, Repeat, Repeat, Up}, 0},
+      {"Space released only", VK_SPACE, {Up}, 0},
+      {"another key", 'A', {Down, Up}, 0},
+      {"Escape", VK_ESCAPE, {Down, Up}, 0},
+  };
+  window.host.FocusControl(button);
+  ASSERT_EQ(button, window.host.FocusedControl());
   for (const Case& c : cases) {
     log.types.clear();
-    UIEvent event = Event(UIEventKind::KeyDown);
-    event.keyChar = c.key;
-    button->ProcessEvent(event);
-    EXPECT_EQ(c.clicks, log.Count(L"click")) << static_cast<int>(c.key);
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Step step = c.steps[i];
+      // lParam: repeat count 1; bit 30 the key was down before; bit 31 it is being released.
+      const LPARAM lParam = step == Down ? 1 : step == Repeat ? 0x40000001 : static_cast<LPARAM>(0xC0000001u);
+      SendMessageW(window.Handle(), step == Up ? WM_KEYUP : WM_KEYDOWN, c.key, lParam);
+      if (c.key == VK_SPACE && step != Up && i + 1 < c.steps.size()) {
+        EXPECT_EQ(0, log.Count(L"click")) << c.what << ": Space presses at its key-up";
+        if (c.clicks == 1) {
+          EXPECT_PRED2(Near, kPushed, PaintedColor()) << c.what;
+        }
+      }
+    }
+    EXPECT_EQ(c.clicks, log.Count(L"click")) << c.what;
+    EXPECT_EQ(0u, button->ButtonState() & CButtonUI::StateKeyPushed) << c.what;
   }
-  button->SetKeyboardEnabled(false);
+
+  // Space down, then the focus goes: its key-up presses nothing.
   log.types.clear();
-  UIEvent space = Event(UIEventKind::KeyDown);
-  space.keyChar = L' ';
-  button->ProcessEvent(space);
+  SendMessageW(window.Handle(), WM_KEYDOWN, VK_SPACE, 1);
+  window.host.FocusControl(nullptr);
+  SendMessageW(window.Handle(), WM_KEYUP, VK_SPACE, static_cast<LPARAM>(0xC0000001u));
   EXPECT_EQ(0, log.Count(L"click"));
+
+  // A button that takes no keys.
+  window.host.FocusControl(button);
+  button->SetKeyboardEnabled(false);
+  UIEvent enter = Event(UIEventKind::KeyDown);
+  enter.keyChar = L'\r';
+  button->ProcessEvent(enter);
+  EXPECT_EQ(0, log.Count(L"click"));
+}
+
+// The focused button shows where the keyboard is once the keyboard was used (Tab), and no longer
+// after a mouse press: the window's UI state, as the system's dialogs keep it.
+TEST_F(ButtonInput, FocusCueShowsAfterKeyboardUseAndHidesAfterAMousePress) {
+  // Without the user's setting that shows them always (Wine's default has it on).
+  BOOL alwaysShown = FALSE;
+  SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &alwaysShown, 0);
+  ASSERT_TRUE(SystemParametersInfoW(SPI_SETKEYBOARDCUES, 0, reinterpret_cast<void*>(FALSE), 0));
+  struct Restore {
+    BOOL value;
+    ~Restore() { SystemParametersInfoW(SPI_SETKEYBOARDCUES, 0, reinterpret_cast<void*>(static_cast<INT_PTR>(value)), 0); }
+  } restore{alwaysShown};
+  // The window was made with the setting on: a mouse press hides the cues as at a start by mouse.
+  window.Send(WM_LBUTTONDOWN, 150, 80, MK_LBUTTON);
+  window.Send(WM_LBUTTONUP, 150, 80);
+  const auto paint = [&] {
+    PixelCanvas canvas(200, 100, 0xFF000000);
+    button->Paint(canvas.Dc(), kWhole, nullptr);
+    std::vector<DWORD> pixels;
+    for (int y = 10; y < 50; ++y) {
+      for (int x = 20; x < 120; ++x) pixels.push_back(canvas.At(x, y) | 0xFF000000);
+    }
+    return pixels;
+  };
+  const auto differing = [](const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += Near(a[i], b[i]) ? 0 : 1;
+    return n;
+  };
+  const auto tab = [&] {
+    MSG msg = {window.Handle(), WM_KEYDOWN, VK_TAB, 1, 0, {0, 0}};
+    EXPECT_TRUE(CPaintHost::PreTranslate(&msg));
+  };
+  window.host.FocusControl(button);
+  ASSERT_EQ(button, window.host.FocusedControl());
+  EXPECT_FALSE(window.host.ShowsFocusCues());
+  const std::vector<DWORD> before = paint();
+  EXPECT_EQ(0, differing(before, std::vector<DWORD>(before.size(), kNormal | 0xFF000000)))
+      << "no cue before the keyboard was used";
+
+  tab();
+  EXPECT_EQ(button, window.host.FocusedControl()) << "the only Tab stop keeps the focus";
+  EXPECT_TRUE(window.host.ShowsFocusCues());
+  const std::vector<DWORD> afterTab = paint();
+  EXPECT_GT(differing(before, afterTab), 40) << "the cue frames the button";
+  // Inside the frame the button's own picture is untouched.
+  EXPECT_PRED2(Near, kNormal, afterTab[static_cast<size_t>(20 * 100 + 50)]);
+
+  window.Send(WM_LBUTTONDOWN, 150, 80, MK_LBUTTON);
+  window.Send(WM_LBUTTONUP, 150, 80);
+  EXPECT_FALSE(window.host.ShowsFocusCues());
+  window.host.FocusControl(button);
+  EXPECT_EQ(0, differing(before, paint())) << "a mouse press hides the cue";
+
+  // "focuscuecolor" gives its colour; a control without the focus shows none.
+  button->SetAttribute(L"focuscuecolor", L"#FFFF0000");
+  tab();
+  const std::vector<DWORD> red = paint();
+  EXPECT_GT(std::count_if(red.begin(), red.end(), [](DWORD c) { return Near(0xFFFF0000, c); }), 40);
+  window.host.FocusControl(nullptr);
+  EXPECT_EQ(0, differing(before, paint()));
 }
 
 TEST_F(ButtonInput, DisabledButtonReportsEnterAndLeaveButNeverTurnsHot) {

@@ -457,6 +457,157 @@ TEST_F(Accessibility, DefaultActionDoesWhatAClickDoes) {
   EXPECT_EQ(L"Open", Take(action));
 }
 
+// While a modal box of the window (or of its owner) is up, the box's own loop would run a queued
+// action behind the user's back: the action is refused, and the objects say they are unavailable.
+TEST_F(Accessibility, DefaultActionIsRefusedWhileTheWindowOrItsOwnerIsDisabled) {
+  uitest::HostWindow owner;
+  ASSERT_NE(nullptr, owner.Create(60, 40));
+  SetWindowLongPtrW(window.Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner.Handle()));
+  ASSERT_EQ(owner.Handle(), GetWindow(window.Handle(), GW_OWNER));
+  Ref<IAccessible> client(Client());
+  Ref<IAccessible> closeObject(Child(client.get(), 2));
+  const struct {
+    const char* what;
+    BOOL windowEnabled;
+    BOOL ownerEnabled;
+    bool acts;
+  } cases[] = {
+      {"window and owner enabled", TRUE, TRUE, true},
+      {"window disabled", FALSE, TRUE, false},
+      {"window disabled through its owner", TRUE, FALSE, false},
+  };
+  for (const auto& c : cases) {
+    EnableWindow(window.Handle(), c.windowEnabled);
+    EnableWindow(owner.Handle(), c.ownerEnabled);
+    const int before = log.Count(L"click");
+    EXPECT_EQ(c.acts ? S_OK : E_FAIL, closeObject->accDoDefaultAction(Self())) << c.what;
+    ASSERT_TRUE(uitest::PumpPosted());
+    EXPECT_EQ(before + (c.acts ? 1 : 0), log.Count(L"click")) << c.what;
+    EXPECT_EQ(c.acts, (State(closeObject.get()) & STATE_SYSTEM_UNAVAILABLE) == 0) << c.what;
+    EXPECT_EQ(c.acts, (State(client.get()) & STATE_SYSTEM_UNAVAILABLE) == 0) << c.what;
+    // The default action keeps its name, as a disabled system button's does.
+    BSTR action = nullptr;
+    EXPECT_EQ(S_OK, closeObject->get_accDefaultAction(Self(), &action)) << c.what;
+    EXPECT_EQ(L"Press", Take(action)) << c.what;
+  }
+
+  // Queued while the window took input, run after a box came up: nothing happens.
+  EnableWindow(window.Handle(), TRUE);
+  EnableWindow(owner.Handle(), TRUE);
+  const int before = log.Count(L"click");
+  ASSERT_EQ(S_OK, closeObject->accDoDefaultAction(Self()));
+  EnableWindow(window.Handle(), FALSE);
+  ASSERT_TRUE(uitest::PumpPosted());
+  EXPECT_EQ(before, log.Count(L"click"));
+  EnableWindow(window.Handle(), TRUE);
+  SetWindowLongPtrW(window.Handle(), GWLP_HWNDPARENT, 0);  // the owner goes first
+}
+
+// Readers match events to objects by identity: one control, one object, while it lives.
+TEST_F(Accessibility, SameControlAnswersWithTheSameObject) {
+  Ref<IAccessible> client(Client());
+  Ref<IAccessible> first(Child(client.get(), 2));
+  Ref<IAccessible> second(Child(client.get(), 2));
+  Ref<IUnknown> firstUnknown, secondUnknown;
+  ASSERT_EQ(S_OK, first->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(firstUnknown.out())));
+  ASSERT_EQ(S_OK, second->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(secondUnknown.out())));
+  EXPECT_EQ(firstUnknown.get(), secondUnknown.get());
+  // Reached another way (navigation from the title), and the client area asked for again.
+  Ref<IAccessible> titleObject(Child(client.get(), 1));
+  VARIANT next;
+  VariantInit(&next);
+  ASSERT_EQ(S_OK, titleObject->accNavigate(NAVDIR_NEXT, Self(), &next));
+  Ref<IAccessible> navigated(ObjectIn(next));
+  Ref<IUnknown> navigatedUnknown;
+  ASSERT_EQ(S_OK, navigated->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(navigatedUnknown.out())));
+  EXPECT_EQ(firstUnknown.get(), navigatedUnknown.get());
+  Ref<IAccessible> clientAgain(Client());
+  Ref<IUnknown> clientUnknown, clientAgainUnknown;
+  ASSERT_EQ(S_OK, client->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(clientUnknown.out())));
+  ASSERT_EQ(S_OK, clientAgain->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(clientAgainUnknown.out())));
+  EXPECT_EQ(clientUnknown.get(), clientAgainUnknown.get());
+  // Another control, another object.
+  Ref<IAccessible> logo(Child(client.get(), 3));
+  EXPECT_NE(static_cast<IAccessible*>(first.get()), logo.get());
+}
+
+// A client in another apartment, as a screen reader is in another process, calls in through a
+// proxy; the call is served by the window's thread. Once the window is destroyed its objects are
+// disconnected: a call fails at once, while the thread is busy elsewhere (as the uninstaller's is
+// while it waits for its worker), instead of waiting for it.
+struct ApartmentClient {
+  IStream* stream = nullptr;   // the client area, marshalled for the client's apartment
+  HANDLE ready = nullptr;      // the client has its objects
+  HANDLE go = nullptr;         // the window is gone: call in
+  HANDLE done = nullptr;       // the call returned
+  bool sameObject = false;     // two get_accChild of one control gave one IUnknown
+  std::wstring name;           // the button's name read through the proxy
+  HRESULT afterDestroy = S_OK;
+
+  static DWORD WINAPI Run(void* data) {
+    ApartmentClient& self = *static_cast<ApartmentClient*>(data);
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    IAccessible* client = nullptr;
+    if (SUCCEEDED(CoGetInterfaceAndReleaseStream(self.stream, IID_IAccessible, reinterpret_cast<void**>(&client)))) {
+      IDispatch* a = nullptr;
+      IDispatch* b = nullptr;
+      client->get_accChild(ChildId(2), &a);
+      client->get_accChild(ChildId(2), &b);
+      IUnknown* ua = nullptr;
+      IUnknown* ub = nullptr;
+      if (a != nullptr) a->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&ua));
+      if (b != nullptr) b->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&ub));
+      self.sameObject = ua != nullptr && ua == ub;
+      IAccessible* button = nullptr;
+      if (a != nullptr) a->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&button));
+      if (button != nullptr) self.name = Name(button);
+      SetEvent(self.ready);
+      WaitForSingleObject(self.go, INFINITE);
+      BSTR text = nullptr;
+      self.afterDestroy = button != nullptr ? button->get_accName(Self(), &text) : E_POINTER;
+      SysFreeString(text);
+      SetEvent(self.done);
+      if (button != nullptr) button->Release();
+      for (IUnknown* p : {static_cast<IUnknown*>(ua), static_cast<IUnknown*>(ub), static_cast<IUnknown*>(a),
+                          static_cast<IUnknown*>(b), static_cast<IUnknown*>(client)}) {
+        if (p != nullptr) p->Release();
+      }
+    } else {
+      SetEvent(self.ready);
+      SetEvent(self.done);
+    }
+    CoUninitialize();
+    return 0;
+  }
+};
+
+TEST_F(Accessibility, ObjectsOfADestroyedWindowFailAtOnceInAnotherApartment) {
+  Ref<IAccessible> client(Client());
+  ApartmentClient other;
+  ASSERT_EQ(S_OK, CoMarshalInterThreadInterfaceInStream(IID_IAccessible, client.get(), &other.stream));
+  other.ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  other.go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  other.done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE thread = CreateThread(nullptr, 0, &ApartmentClient::Run, &other, 0, nullptr);
+  ASSERT_NE(nullptr, thread);
+  // Its calls are served here, by this thread's messages.
+  ASSERT_TRUE(uitest::PumpUntil([&] { return WaitForSingleObject(other.ready, 0) == WAIT_OBJECT_0; }, 30000));
+  EXPECT_EQ(L"Close", other.name);
+  EXPECT_TRUE(other.sameObject) << "two proxies for one control";
+
+  DestroyWindow(window.Handle());
+  SetEvent(other.go);
+  // This thread serves nothing now; a call that still needed it would wait for ever.
+  const bool returned = WaitForSingleObject(other.done, 20000) == WAIT_OBJECT_0;
+  EXPECT_TRUE(returned) << "the call waited for the window's thread";
+  EXPECT_TRUE(FAILED(other.afterDestroy)) << std::hex << other.afterDestroy;
+  uitest::PumpUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }, 30000);
+  CloseHandle(thread);
+  CloseHandle(other.ready);
+  CloseHandle(other.go);
+  CloseHandle(other.done);
+}
+
 // ---- Objects outliving their controls ----
 
 TEST_F(Accessibility, ObjectOfADeletedControlAnswersWithAnError) {
@@ -623,14 +774,41 @@ TEST_F(AccessibilityEvents, TextValueVisibilityAndFocusChangesRaiseTheirEvents) 
   EXPECT_EQ((V{L"hide:Help", L"hide:Details"}), Arrived(2));
   group->SetVisible(true);
   EXPECT_EQ((V{L"show:Details"}), Arrived(1));
-  // A layout without a name is not seen: its parent's children changed.
-  // (and the window's caption label goes with it)
+  // A layout without a name is not seen: its parent's children changed (and the window's
+  // caption label goes with it). The focused close button went with it: the window has the
+  // focus now.
   row->SetVisible(false);
-  EXPECT_EQ((V{L"reorder:[client] host test"}), Arrived(1));
+  EXPECT_EQ((V{L"reorder:[client] host test", L"focus:[client] host test"}), Arrived(2));
   off->SetEnabled(true);
   EXPECT_EQ((V{L"state:Off"}), Arrived(1));
   window.host.FocusControl(off);
   EXPECT_EQ((V{L"focus:Off"}), Arrived(1));
+}
+
+// A reader follows the keyboard: the control that has the focus when the window gets it back (a
+// box over it closed), and the window itself when no control has it any more.
+TEST_F(AccessibilityEvents, FocusEventsFollowTheWindowsKeyboardFocus) {
+  using V = std::vector<std::wstring>;
+  window.host.FocusControl(tip);
+  EXPECT_EQ((V{L"focus:Help"}), Arrived(1));
+  // Another window takes the keyboard; the focused control changes meanwhile unheard.
+  uitest::HostWindow box;
+  ASSERT_NE(nullptr, box.Create(60, 40, window.Handle()));
+  SetForegroundWindow(box.Handle());
+  SetFocus(box.Handle());
+  uitest::PumpPosted();
+  Events().clear();
+  window.host.FocusControl(close);
+  EXPECT_EQ((V{}), Arrived(0)) << "the window does not have the keyboard";
+  // Back to the window: its focused control.
+  SetForegroundWindow(window.Handle());
+  SetFocus(window.Handle());
+  const V back = Arrived(1);
+  ASSERT_FALSE(back.empty());
+  EXPECT_EQ(L"focus:Close", back.back());
+  // No control focused: the client area.
+  window.host.FocusControl(nullptr);
+  EXPECT_EQ((V{L"focus:[client] Window title"}), Arrived(1));
 }
 
 }  // namespace
