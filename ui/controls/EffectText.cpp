@@ -69,11 +69,12 @@ void* CEffectTextCache::Font(HDC hdc, CPaintHost* host, int fontIndex) {
   if (!StartGdiplusOnce()) {
     return nullptr;
   }
-  if (!key.fromDC) {
-    GdipCreateFontFromLogfontW(hdc, &key.logFont, &font);
+  // The result, not the pointer, says whether a font was made: a failed call may leave it set.
+  if (!key.fromDC && GdipCreateFontFromLogfontW(hdc, &key.logFont, &font) != Gdiplus::Ok) {
+    font = nullptr;
   }
-  if (font == nullptr) {
-    GdipCreateFontFromDC(hdc, &font);
+  if (font == nullptr && GdipCreateFontFromDC(hdc, &font) != Gdiplus::Ok) {
+    font = nullptr;
   }
   m_font = font;
   m_fontKey = key;
