@@ -322,24 +322,29 @@ TEST_F(RelaunchTest, ARenamedImageIsCopiedNotWhatTookItsName) {
   CloseHandle(process.hProcess);
   ASSERT_TRUE(swapped) << "the running file could not be renamed and replaced";
 
-  EXPECT_TRUE(Markers().empty()) << "the planted program ran: " << Narrow(Markers().front());
-  ClearMarkers();
   const std::vector<std::wstring> made = NewCopyFolders();
   if (exitCode == 3) {
     // The system named the image only by its old name, which now leads to the planted program
-    // (Wine does): the copy error, and nothing copied.
+    // (Wine does): the copy error, and nothing copied or started.
     EXPECT_EQ(ReadText(probe_ + L".result"), "failed:uninstall.exe copy error,err=1006");
     EXPECT_TRUE(made.empty());
+    EXPECT_TRUE(Markers().empty()) << "the planted program ran: " << Narrow(Markers().front());
+    ClearMarkers();
     return;
   }
-  // The system named the image by its new name (Windows does): the uninstaller is copied.
+  // The system named the image by its new name (Windows does): the uninstaller is copied, and
+  // the copy runs a second later.
   EXPECT_EQ(exitCode, 0u);
   ASSERT_EQ(1u, made.size());
   const std::wstring copy = made[0] + L"\\uninstall.exe";
+  const DWORD start = GetTickCount();
+  while (!Exists(copy + L".result") && Markers().empty() && GetTickCount() - start < kGenerousMs) Sleep(100);
+  const std::vector<std::wstring> markers = Markers();
+  ClearMarkers();
+  ASSERT_TRUE(markers.empty()) << "the planted program ran: " << Narrow(markers.front());
   ASSERT_TRUE(WaitForFile(copy + L".result", kGenerousMs)) << "the relaunched copy never ran";
   EXPECT_EQ(ReadText(copy + L".result"), "in-place");
   EXPECT_TRUE(SameFileContents(copy, renamed)) << "the copy is not the uninstaller";
-  EXPECT_TRUE(Markers().empty()) << "the planted program ran";
 }
 
 // The copy cannot be made from the image's own file: the copy error, and nothing runs.
