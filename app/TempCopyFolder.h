@@ -23,7 +23,8 @@ bool IsInCopyFolder(const std::wstring& exePath, const std::wstring& windowsTemp
 // True when `descriptor` is a copy folder's as CreateCopyFolder makes it: owned by Administrators
 // or SYSTEM, an access list that lets nobody else in at all, and nothing inherited from the folder
 // above (a protected list, or one without inherited entries). `systemFolderOwner` (may be null) is
-// trusted as those two are: it owns the system folder already (TrustedInstaller on Windows).
+// trusted as those two are: it owns the system folder already (TrustedInstaller on Windows; under
+// Wine, which keeps neither owners nor access lists, the one account, owner of every file).
 bool IsCopyFolderSecurity(PSECURITY_DESCRIPTOR descriptor, PSID systemFolderOwner);
 
 // The owner of the system folder; `descriptor` holds it and is the caller's to LocalFree. Null
