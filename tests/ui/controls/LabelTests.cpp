@@ -546,6 +546,23 @@ private:
   bool m_added = false;
 };
 
+// GDI+ lists the system's faces once, when it first looks one up, and keeps the list for the
+// process: the renamed face is put there before any test runs, as an installed font would be.
+class ChineseFaceEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override { s_face = new PrivateFont(L"DejaVu Serif", kChineseFace); }
+  void TearDown() override {
+    delete s_face;
+    s_face = nullptr;
+  }
+  static bool Added() { return s_face != nullptr && s_face->Added(); }
+
+private:
+  static PrivateFont* s_face;  // owned, from SetUp to TearDown
+};
+PrivateFont* ChineseFaceEnvironment::s_face = nullptr;
+::testing::Environment* const g_chineseFace = ::testing::AddGlobalTestEnvironment(new ChineseFaceEnvironment);
+
 std::wstring GdiplusFamilyName(void* font) {
   Gdiplus::GpFontFamily* family = nullptr;
   wchar_t name[LF_FACESIZE] = {};
@@ -567,8 +584,7 @@ std::string Utf8(const std::wstring& text) {
 // effect text's GDI+ font is that face (an ANSI record would name "????", and GDI+ would take
 // whatever face stands in for an unknown one).
 TEST_F(LabelPaint, EffectTextKeepsAFaceNamedOutsideTheCodePage) {
-  PrivateFont face(L"DejaVu Serif", kChineseFace);
-  ASSERT_TRUE(face.Added()) << "no TrueType face to rename";
+  ASSERT_TRUE(ChineseFaceEnvironment::Added()) << "no TrueType face to rename";
   ASSERT_NE(nullptr, window.host.AddFont(0, kChineseFace, 24, false, false, false, false));
   ASSERT_NE(nullptr, window.host.AddFont(1, L"DejaVu Serif", 24, false, false, false, false));
   HDC dc = window.host.PaintDC();
