@@ -6,11 +6,13 @@
 
 #include "app/RelaunchFromTemp.h"
 
-// Not declared by the SDK headers; ntdll exports it (the loader's own check that a library file
-// is the one already mapped). STATUS_SUCCESS when both addresses lie in views of the same file.
-extern "C" LONG NTAPI NtAreMappedFilesTheSame(PVOID File1MappedAsAnImage, PVOID File2MappedAsFile);
-
 namespace {
+
+// ntdll's check that two views are of one file (the loader's, for a library already mapped): 0
+// (STATUS_SUCCESS) when they are. Not declared by the SDK headers; taken from ntdll, which every
+// process has loaded from its start, so that the import table names no library outside the
+// known ones.
+using AreMappedFilesTheSameFn = LONG(NTAPI*)(PVOID imageView, PVOID fileView);
 
 constexpr DWORD kModuleUnits = 512;
 constexpr DWORD kDeviceNameUnits = 32768;
@@ -19,10 +21,13 @@ constexpr DWORD kChunkBytes = 64 * 1024;
 // True when `file` is the file the running image was mapped from: a view of its first bytes and
 // the image are views of one file.
 bool IsRunningImage(HANDLE file) {
+  const auto areSame = reinterpret_cast<AreMappedFilesTheSameFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtAreMappedFilesTheSame")));
+  if (areSame == nullptr) return false;
   HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
   if (mapping == nullptr) return false;
   void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 1);
-  const bool same = view != nullptr && NtAreMappedFilesTheSame(GetModuleHandleW(nullptr), view) == 0;
+  const bool same = view != nullptr && areSame(GetModuleHandleW(nullptr), view) == 0;
   if (view != nullptr) UnmapViewOfFile(view);
   CloseHandle(mapping);
   return same;

@@ -7,7 +7,7 @@
 // The file the running executable's image was mapped from, held open for reading with read
 // sharing only: while it is held nobody can write, rename or delete it. A running program's file
 // can be renamed and another put under its name, so a name is only a lead: it is taken when the
-// system confirms (NtAreMappedFilesTheSame) that the file it opens is the very one the image was
+// system confirms (ntdll's NtAreMappedFilesTheSame) that the file it opens is the very one the image was
 // mapped from. The leads are the mapping's present name, which follows a rename, then the name
 // the process was started by. Owns the handle; the destructor closes it.
 class RunningImageFile {
