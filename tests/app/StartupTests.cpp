@@ -63,6 +63,18 @@ bool WaitForFile(const std::wstring& path, DWORD timeoutMs) {
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
+// What a probe wrote into its result file, once it has written anything (the file appears
+// before its text); empty when nothing came within timeoutMs.
+std::string WaitForResult(const std::wstring& path, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  std::string text = ReadText(path);
+  while (text.empty() && GetTickCount() - start < timeoutMs) {
+    Sleep(100);
+    text = ReadText(path);
+  }
+  return text;
+}
+
 // A well-known SID of this machine.
 class WellKnown {
  public:
@@ -342,8 +354,7 @@ TEST_F(RelaunchTest, ARenamedImageIsCopiedNotWhatTookItsName) {
   const std::vector<std::wstring> markers = Markers();
   ClearMarkers();
   ASSERT_TRUE(markers.empty()) << "the planted program ran: " << Narrow(markers.front());
-  ASSERT_TRUE(WaitForFile(copy + L".result", kGenerousMs)) << "the relaunched copy never ran";
-  EXPECT_EQ(ReadText(copy + L".result"), "in-place");
+  EXPECT_EQ(WaitForResult(copy + L".result", kGenerousMs), "in-place") << "the relaunched copy never ran";
   EXPECT_TRUE(SameFileContents(copy, renamed)) << "the copy is not the uninstaller";
 }
 
@@ -376,8 +387,8 @@ TEST_F(RelaunchTest, AFolderOfThatNameMadeByAUserIsNoCopyFolder) {
   std::vector<std::wstring> made = NewCopyFolders();
   made.erase(std::remove(made.begin(), made.end(), planted), made.end());
   ASSERT_EQ(1u, made.size()) << "a copy folder of its own";
-  EXPECT_TRUE(WaitForFile(made[0] + L"\\uninstall.exe.result", kGenerousMs)) << "the relaunched copy never ran";
-  EXPECT_EQ(ReadText(made[0] + L"\\uninstall.exe.result"), "in-place");
+  EXPECT_EQ(WaitForResult(made[0] + L"\\uninstall.exe.result", kGenerousMs), "in-place")
+      << "the relaunched copy never ran";
 }
 
 // The rule on owners and access lists, on descriptors as the system builds them (under Wine a
