@@ -113,8 +113,13 @@ ClientFolders LocateClientFolders() {
   }
 
   std::wstring value;
-  if (!ReadRegValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", REG_SZ, value)) return client;
-  const std::wstring named = NormalizedLongPath(UnquotedPath(value));
+  RegValueOrigin origin;
+  const bool read = ReadRegValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", REG_SZ, value, &origin);
+  client.uninstallStringPresent = origin.present;
+  client.uninstallKeyView = origin.view;
+  if (!read) return client;
+  // A command line: the uninstaller's path, perhaps quoted, then perhaps arguments.
+  const std::wstring named = NormalizedLongPath(CommandProgramPath(value));
   if (named.empty()) return client;
   const DWORD attributes = GetFileAttributesW(named.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return client;

@@ -1,4 +1,6 @@
 #pragma once
+#include <windows.h>
+
 #include <string>
 
 #include "app/HeldFolder.h"
@@ -9,6 +11,10 @@ struct ClientFolders {
   // "UninstallString" names an existing file with the same contents as this uninstaller: the
   // registration is this client's.
   bool installNamed = false;
+  // "UninstallString" exists (whether or not it names anything), and the registry view it was
+  // read through (0: the default one).
+  bool uninstallStringPresent = false;
+  REGSAM uninstallKeyView = 0;
   // The folder holding that file, in its long form; empty when it is not named or the deletion
   // guard refuses it (a system or user folder).
   std::wstring install;

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <cwchar>
 #include <vector>
 
 #include "app/ClientFolders.h"
@@ -46,21 +47,27 @@ bool IsClientShortcut(const std::wstring& path, const ClientFolders& client) {
 }  // namespace
 
 bool ReadRegValue(HKEY root, const wchar_t* subkey, const wchar_t* valueName, DWORD expectedType,
-                  std::wstring& out) {
+                  std::wstring& out, RegValueOrigin* origin) {
   out.clear();
+  RegValueOrigin met;
   HKEY key = nullptr;
-  if (RegOpenKeyExW(root, subkey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExW(root, subkey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+    if (origin) *origin = met;
+    return false;
+  }
   std::vector<wchar_t> buffer;
   LONG status = ERROR_SUCCESS;
   bool read = QueryText(key, valueName, expectedType, buffer, status);
   RegCloseKey(key);
-  if (!read && status == ERROR_FILE_NOT_FOUND) {
-    if (RegOpenKeyExW(root, subkey, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS) {
-      return false;
-    }
+  if (!read && status == ERROR_FILE_NOT_FOUND &&
+      RegOpenKeyExW(root, subkey, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS) {
+    met.view = KEY_WOW64_64KEY;
     read = QueryText(key, valueName, expectedType, buffer, status);
     RegCloseKey(key);
   }
+  met.present = read || status != ERROR_FILE_NOT_FOUND;
+  if (!met.present) met.view = 0;
+  if (origin) *origin = met;
   if (!read) return false;
   out = buffer.data();
   return true;
@@ -71,10 +78,25 @@ std::wstring PathDirectory(const std::wstring& path) {
   return last == std::wstring::npos ? path : path.substr(0, last + 1);
 }
 
-std::wstring UnquotedPath(const std::wstring& value) {
-  if (value.empty() || value[0] != L'"') return value;
-  const size_t close = value.find(L'"', 1);
-  return close == std::wstring::npos ? value : value.substr(1, close - 1);
+std::wstring CommandProgramPath(const std::wstring& value) {
+  constexpr wchar_t kBlanks[] = L" \t";
+  const size_t start = value.find_first_not_of(kBlanks);
+  if (start == std::wstring::npos) return std::wstring();
+  if (value[start] == L'"') {
+    const size_t close = value.find(L'"', start + 1);
+    if (close == std::wstring::npos) return std::wstring();
+    if (close + 1 < value.size() && !wcschr(kBlanks, value[close + 1])) return std::wstring();
+    return value.substr(start + 1, close - start - 1);
+  }
+  // Unquoted, the path may hold spaces itself: it ends with the program's ".exe".
+  std::wstring upper = value;
+  CharUpperBuffW(&upper[0], static_cast<DWORD>(upper.size()));
+  for (size_t at = upper.find(L".EXE", start); at != std::wstring::npos; at = upper.find(L".EXE", at + 1)) {
+    const size_t end = at + 4;
+    if (end == value.size() || wcschr(kBlanks, value[end])) return value.substr(start, end - start);
+  }
+  const size_t last = value.find_last_not_of(kBlanks);
+  return value.substr(start, last + 1 - start);
 }
 
 int ShellDeletePath(const std::wstring& path) {
@@ -91,8 +113,17 @@ int ShellDeletePath(const std::wstring& path) {
   return SHFileOperationW(&operation);
 }
 
-bool DeleteRegTree(HKEY root, const wchar_t* subkey) {
-  return SHDeleteKeyW(root, subkey) == ERROR_SUCCESS;
+bool DeleteRegTree(HKEY root, const wchar_t* subkey, REGSAM view) {
+  if (view == 0) return SHDeleteKeyW(root, subkey) == ERROR_SUCCESS;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, subkey, 0, view | DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE,
+                    &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  // Its contents through the handle opened in that view, then the key itself there.
+  const bool emptied = RegDeleteTreeW(key, nullptr) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return emptied && RegDeleteKeyExW(root, subkey, view, 0) == ERROR_SUCCESS;
 }
 
 InstallFolderOutcome RemoveInstallLocation(ClientFolders& client) {
@@ -114,8 +145,12 @@ bool RemoveDisplayShortcut(const ClientFolders& client) {
   return true;
 }
 
-bool RemoveRegistryKeys(bool keepUninstallKey) {
-  const bool removed = !keepUninstallKey && DeleteRegTree(HKEY_LOCAL_MACHINE, kUninstallKey);
+bool RemoveRegistryKeys(bool keepUninstallKey, REGSAM uninstallKeyView) {
+  bool removed = !keepUninstallKey && DeleteRegTree(HKEY_LOCAL_MACHINE, kUninstallKey);
+  // Values read through the other view: the registration lives there as well.
+  if (!keepUninstallKey && uninstallKeyView != 0) {
+    removed = DeleteRegTree(HKEY_LOCAL_MACHINE, kUninstallKey, uninstallKeyView) && removed;
+  }
   DeleteRegTree(HKEY_CURRENT_USER, kClientKey);
   DeleteRegTree(HKEY_CLASSES_ROOT, kClientKey);
   return removed;

@@ -9,25 +9,37 @@ constexpr wchar_t kUninstallKey[] =
 constexpr wchar_t kClientKey[] = L"Software\\Quorvex VPN";  // under HKEY_CURRENT_USER and HKEY_CLASSES_ROOT
 constexpr wchar_t kPerUserDataFolder[] = L"\\Quorvex";     // below CSIDL_APPDATA
 
+// Where ReadRegValue met a value: whether it exists (read or not: too long, say), and the
+// registry view it lives in (0: the process's default view; KEY_WOW64_64KEY: the 64-bit view).
+struct RegValueOrigin {
+  bool present = false;
+  REGSAM view = 0;
+};
+
 // Reads a value as text (whatever its stored type), up to 5120 UTF-16 units. Tries the 64-bit
 // view of the key when the default view has the key but not the value. `out` is cleared first
-// and stays empty on failure.
+// and stays empty on failure. `origin`, when given, says whether and where the value was met.
 bool ReadRegValue(HKEY root, const wchar_t* subkey, const wchar_t* valueName, DWORD expectedType,
-                  std::wstring& out);
+                  std::wstring& out, RegValueOrigin* origin = nullptr);
 
 // The path up to and including its last slash or backslash; the path itself when it has neither.
 std::wstring PathDirectory(const std::wstring& path);
 
-// The path inside a leading pair of double quotes ("\"C:\a b\u.exe\" /S" gives "C:\a b\u.exe");
-// any other value unchanged.
-std::wstring UnquotedPath(const std::wstring& value);
+// The program a command line names: the text inside a leading pair of double quotes
+// ("\"C:\a b\u.exe\" /S" gives "C:\a b\u.exe"), or, unquoted, the text up to and including the
+// first ".exe" that ends the value or is followed by white space ("C:\a b\u.exe /S" gives
+// "C:\a b\u.exe"); without such an ".exe", the whole value. Leading and trailing white space is
+// not part of it. Empty when a quote is left open or the closing quote is followed by more than
+// white space.
+std::wstring CommandProgramPath(const std::wstring& value);
 
 // Deletes a file, or a folder with all its contents, silently and not into the recycle bin.
 // Returns the shell's result: 0 on success.
 int ShellDeletePath(const std::wstring& path);
 
-// Deletes a key with all its subkeys and values; true on success.
-bool DeleteRegTree(HKEY root, const wchar_t* subkey);
+// Deletes a key with all its subkeys and values, in the process's default registry view
+// (`view` 0) or in the one `view` names (KEY_WOW64_64KEY, KEY_WOW64_32KEY); true on success.
+bool DeleteRegTree(HKEY root, const wchar_t* subkey, REGSAM view = 0);
 
 struct ClientFolders;
 
@@ -53,4 +65,6 @@ bool RemoveDisplayShortcut(const ClientFolders& client);
 
 // Deletes the uninstall registration (unless `keepUninstallKey`: the user can still retry), then
 // the per-user and the class key; the result is whether the uninstall registration was deleted.
-bool RemoveRegistryKeys(bool keepUninstallKey = false);
+// `uninstallKeyView` is the view its values were read through (RegValueOrigin): when that is not
+// the default one, the key goes in both views.
+bool RemoveRegistryKeys(bool keepUninstallKey = false, REGSAM uninstallKeyView = 0);

@@ -20,9 +20,11 @@ void WriteCopyError(wchar_t* message, size_t capacity, DWORD error);
 
 // Makes sure the uninstaller runs from a copy of itself in a copy folder of its own under
 // `windowsTemp` (see TempCopyFolder.h). Returns true to go on in place when it already runs from
-// one; otherwise creates a new copy folder, copies itself there as "uninstall.exe", starts the
-// copy through RelaunchCommand and ends the process with 0 (it does not return). Returns false,
-// with the error text written by WriteCopyError, when the folder cannot be made, the copy fails,
+// one (by its path, and IsProtectedCopyFolder); otherwise creates a new copy folder, writes the
+// bytes of the file its image was mapped from (RunningImageFile) there as "uninstall.exe",
+// checks the copy against them, starts it through RelaunchCommand and ends the process with 0
+// (it does not return). Returns false, with the error text written by WriteCopyError, when the
+// image's file cannot be opened or read, the folder cannot be made, the copy fails or differs,
 // or the running executable's path cannot be read; nothing is left behind then.
 bool RelaunchFromFolder(const std::wstring& windowsTemp, wchar_t* message, size_t capacity);
 

@@ -5,9 +5,10 @@
 constexpr const wchar_t* kMainWindowClassName = L"CMainWnd";
 constexpr const wchar_t* kMainWindowTitle = L"Quorvex Uninstall Window";
 
-// Global, so that the rule holds for every user logged on to the machine.
+// In the global namespace ("Global\\"), so that the rule holds for every user logged on to the
+// machine; without the prefix the name would land in the session's own namespace.
 constexpr const char* kSingleInstanceSemaphoreName =
-    "Dzkggk_KYTF_EKM_esfxtiy_jufclxi_37092836_QCMXIMMFH";
+    "Global\\Dzkggk_KYTF_EKM_esfxtiy_jufclxi_37092836_QCMXIMMFH";
 
 // Takes part in the single-instance rule: creates the semaphore (its handle stays open for the
 // rest of the process) and, when another instance already holds it and its window exists,

@@ -1,5 +1,6 @@
 #include "app/TempCopyFolder.h"
 
+#include <aclapi.h>
 #include <objbase.h>
 #include <sddl.h>
 
@@ -44,7 +45,95 @@ std::wstring NewFolderName() {
   return std::wstring(kCopyFolderPrefix) + std::wstring(text + 1, 36);
 }
 
+constexpr DWORD kFinalPathUnits = 32768;
+
+std::wstring WithoutLongPrefix(const std::wstring& path) {
+  return path.compare(0, 4, L"\\\\?\\") == 0 ? path.substr(4) : path;
+}
+
+bool IsTrustedSid(PSID sid, PSID systemFolderOwner) {
+  return sid != nullptr && IsValidSid(sid) &&
+         (IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || IsWellKnownSid(sid, WinLocalSystemSid) ||
+          (systemFolderOwner != nullptr && IsValidSid(systemFolderOwner) && EqualSid(sid, systemFolderOwner)));
+}
+
 }  // namespace
+
+bool IsCopyFolderSecurity(PSECURITY_DESCRIPTOR descriptor, PSID systemFolderOwner) {
+  if (descriptor == nullptr) return false;
+  PSID owner = nullptr;
+  BOOL ownerDefaulted = FALSE;
+  BOOL daclPresent = FALSE;
+  BOOL daclDefaulted = FALSE;
+  PACL dacl = nullptr;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (!GetSecurityDescriptorOwner(descriptor, &owner, &ownerDefaulted) ||
+      !GetSecurityDescriptorDacl(descriptor, &daclPresent, &dacl, &daclDefaulted) ||
+      !GetSecurityDescriptorControl(descriptor, &control, &revision)) {
+    return false;
+  }
+  // No access list at all lets everyone do anything.
+  if (!IsTrustedSid(owner, systemFolderOwner) || !daclPresent || dacl == nullptr) return false;
+  bool inherited = false;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    ACE_HEADER* header = nullptr;
+    if (!GetAce(dacl, i, reinterpret_cast<void**>(&header))) return false;
+    inherited = inherited || (header->AceFlags & INHERITED_ACE) != 0;
+    if (header->AceType == ACCESS_DENIED_ACE_TYPE) continue;
+    // Anyone else let in at all, or an entry of a kind not read here: not ours.
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) return false;
+    ACCESS_ALLOWED_ACE* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+    if (ace->Mask != 0 && !IsTrustedSid(&ace->SidStart, systemFolderOwner)) return false;
+  }
+  // Nothing of the folder above reaches it.
+  return (control & SE_DACL_PROTECTED) != 0 || !inherited;
+}
+
+PSID SystemFolderOwner(PSECURITY_DESCRIPTOR& descriptor) {
+  descriptor = nullptr;
+  wchar_t folder[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return nullptr;
+  PSID owner = nullptr;
+  if (GetNamedSecurityInfoW(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                            &descriptor) != ERROR_SUCCESS) {
+    descriptor = nullptr;
+    return nullptr;
+  }
+  return owner;
+}
+
+bool IsProtectedCopyFolder(const std::wstring& folder) {
+  if (folder.empty()) return false;
+  HANDLE handle = CreateFileW(folder.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  FILE_ATTRIBUTE_TAG_INFO info = {};
+  bool ours = GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof(info)) &&
+              (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+              (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+  // What was opened lies where the path says: a platform that opens a link's target (Wine) shows
+  // the target's attributes, but not its place.
+  std::vector<wchar_t> real(kFinalPathUnits, L'\0');
+  const DWORD realLength =
+      ours ? GetFinalPathNameByHandleW(handle, real.data(), kFinalPathUnits, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS) : 0;
+  ours = ours && realLength > 0 && realLength < kFinalPathUnits &&
+         Upper(WithoutLongPrefix(std::wstring(real.data(), realLength))) ==
+             Upper(WithoutTrailingBackslash(LongForm(folder)));
+  PSECURITY_DESCRIPTOR descriptor = nullptr;  // LocalFree
+  ours = ours &&
+         GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                         nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS;
+  CloseHandle(handle);
+  PSECURITY_DESCRIPTOR systemDescriptor = nullptr;  // LocalFree
+  const PSID systemOwner = ours ? SystemFolderOwner(systemDescriptor) : nullptr;
+  ours = ours && IsCopyFolderSecurity(descriptor, systemOwner);
+  if (systemDescriptor != nullptr) LocalFree(systemDescriptor);
+  if (descriptor != nullptr) LocalFree(descriptor);
+  return ours;
+}
 
 std::wstring WindowsTempFolder() {
   wchar_t folder[MAX_PATH] = {};

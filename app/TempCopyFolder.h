@@ -20,6 +20,22 @@ std::wstring WindowsTempFolder();
 // `windowsTemp`. Both are compared in their long form and without regard to case.
 bool IsInCopyFolder(const std::wstring& exePath, const std::wstring& windowsTemp);
 
+// True when `descriptor` is a copy folder's as CreateCopyFolder makes it: owned by Administrators
+// or SYSTEM, an access list that lets nobody else in at all, and nothing inherited from the folder
+// above (a protected list, or one without inherited entries). `systemFolderOwner` (may be null) is
+// trusted as those two are: it owns the system folder already (TrustedInstaller on Windows; under
+// Wine, which keeps neither owners nor access lists, the one account, owner of every file).
+bool IsCopyFolderSecurity(PSECURITY_DESCRIPTOR descriptor, PSID systemFolderOwner);
+
+// The owner of the system folder; `descriptor` holds it and is the caller's to LocalFree. Null
+// when it cannot be read.
+PSID SystemFolderOwner(PSECURITY_DESCRIPTOR& descriptor);
+
+// True when `folder`, read through one handle that does not follow a link, is a folder and no
+// link, and its owner and access list pass IsCopyFolderSecurity. A folder of that name made by
+// a standard user is none.
+bool IsProtectedCopyFolder(const std::wstring& folder);
+
 // The security descriptor a copy folder is created with: owner Administrators, and a protected
 // access list (nothing inherited from the folder above) that allows full access to Administrators
 // and to SYSTEM, for the folder and everything created inside it, and nothing to anyone else.

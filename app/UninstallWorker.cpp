@@ -54,9 +54,14 @@ void UninstallWorker(DWORD /*argument*/) {
   ReportStepDone(window);
   if (g_mainWnd) g_mainWnd->Progress().shortcutStepDone = RemoveDisplayShortcut(client) ? 1 : 0;
   ReportStepDone(window);
-  // A client folder that stayed keeps its registration, so that the user can retry.
-  const bool keepUninstallKey = folderOutcome == InstallFolderOutcome::Stayed;
-  if (g_mainWnd) g_mainWnd->Progress().registryStepResult = RemoveRegistryKeys(keepUninstallKey) ? 1 : 0;
+  // The registration stays, so that the user can retry, unless it names nothing or the client's
+  // folder is gone: a value that proves no folder may name one that is still there.
+  const bool keepUninstallKey =
+      client.uninstallStringPresent && folderOutcome != InstallFolderOutcome::Cleared;
+  if (g_mainWnd) {
+    g_mainWnd->Progress().registryStepResult =
+        RemoveRegistryKeys(keepUninstallKey, client.uninstallKeyView) ? 1 : 0;
+  }
   RemoveStartMenuEntries();
   if (g_mainWnd) g_mainWnd->Progress().finished = 1;
   ReportStepDone(window);

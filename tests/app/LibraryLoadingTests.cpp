@@ -3,6 +3,8 @@
 // (native first: WINEDLLOVERRIDES, set for this executable by its ctest entry). Each case runs
 // tests/fixtures/library_probe in a process of its own.
 #include <windows.h>
+// delayimp.h needs the Windows types first.
+#include <delayimp.h>
 
 #include <gtest/gtest.h>
 
@@ -178,4 +180,53 @@ TEST(SystemLibrary, OnlyBareFileNamesAreSystemLibraries) {
   GetModuleFileNameW(module, path, MAX_PATH);
   EXPECT_EQ(SystemFolderLower() + L"\\msimg32.dll", Lower(path));
   FreeLibrary(module);
+}
+
+// ---- The delay-load hook's failure
+
+extern "C" PfnDliHook __pfnDliNotifyHook2;
+
+namespace {
+
+struct RaisedFailure {
+  DWORD code = 0;
+  DWORD arguments = 0;
+  ULONG_PTR first = 0;
+};
+RaisedFailure g_raised;
+
+// Records the hook's exception and lets the raise return, as a caller's handler that reads the
+// record and carries on would.
+LONG CALLBACK RecordDelayLoadFailure(EXCEPTION_POINTERS* exception) {
+  const EXCEPTION_RECORD* record = exception->ExceptionRecord;
+  if (record->ExceptionCode != VcppException(ERROR_SEVERITY_ERROR, ERROR_MOD_NOT_FOUND)) {
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  g_raised.code = record->ExceptionCode;
+  g_raised.arguments = record->NumberParameters;
+  g_raised.first = record->NumberParameters > 0 ? record->ExceptionInformation[0] : 0;
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+}  // namespace
+
+// A library that cannot be loaded from the system folder fails as the helper's own failures do:
+// the exception carries the load record itself, whose fields a handler reads.
+TEST(SystemLibrary, DelayLoadFailureCarriesTheLoadRecord) {
+  ASSERT_NE(nullptr, __pfnDliNotifyHook2);
+  DelayLoadInfo info = {};
+  info.cb = sizeof(info);
+  info.szDll = "no-such-library.dll";
+  g_raised = RaisedFailure();
+  PVOID handler = AddVectoredExceptionHandler(1, RecordDelayLoadFailure);
+  ASSERT_NE(nullptr, handler);
+  const FARPROC loaded = __pfnDliNotifyHook2(dliNotePreLoadLibrary, &info);
+  RemoveVectoredExceptionHandler(handler);
+  EXPECT_EQ(nullptr, loaded);
+  EXPECT_EQ(VcppException(ERROR_SEVERITY_ERROR, ERROR_MOD_NOT_FOUND), g_raised.code);
+  ASSERT_EQ(1u, g_raised.arguments);
+  ASSERT_EQ(reinterpret_cast<ULONG_PTR>(&info), g_raised.first) << "not the record";
+  const DelayLoadInfo* carried = reinterpret_cast<const DelayLoadInfo*>(g_raised.first);
+  EXPECT_STREQ("no-such-library.dll", carried->szDll);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_MOD_NOT_FOUND), carried->dwLastError);
 }

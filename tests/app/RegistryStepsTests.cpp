@@ -172,6 +172,63 @@ TEST_F(ClientInstallation, ValueOnlyInWow64ViewIsFound) {
   EXPECT_EQ(text, L"C:\\Q\\u.exe");
 }
 
+// Where a value was met: present or not (a value too long to read is still there), and in
+// which view.
+TEST_F(ClientInstallation, ReadRegValueSaysWhetherAndWhereTheValueWasMet) {
+  RegValueOrigin origin;
+  std::wstring text;
+  EXPECT_FALSE(ReadRegValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", REG_SZ, text, &origin));
+  EXPECT_FALSE(origin.present) << "no key";
+  SetUninstallValue(L"Other", L"x");
+  EXPECT_FALSE(ReadRegValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", REG_SZ, text, &origin));
+  EXPECT_FALSE(origin.present) << "no value";
+  SetUninstallValue(L"UninstallString", std::wstring(6000, L'u'));
+  EXPECT_FALSE(ReadRegValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", REG_SZ, text, &origin));
+  EXPECT_TRUE(origin.present) << "too long to read, but there";
+  EXPECT_EQ(0u, origin.view);
+  SetUninstallValue(L"UninstallString", L"C:\\Q\\u.exe");
+  EXPECT_TRUE(ReadRegValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", REG_SZ, text, &origin));
+  EXPECT_TRUE(origin.present);
+  EXPECT_EQ(0u, origin.view);
+}
+
+// Values read through the 64-bit view: the registration goes there too, not only in the
+// default view.
+TEST_F(ClientInstallation, RegistrationReadThroughThe64BitViewIsDeletedThere) {
+#ifdef _WIN64
+  GTEST_SKIP() << "a 64-bit process has one registry view; only a 32-bit process under WoW64 "
+                  "reads the registration through the other view";
+#endif
+  ASSERT_TRUE(IsWow64()) << "the shipped 32-bit build runs under WoW64 in the 64-bit test prefix";
+  ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, kUninstallKey, L"Other", L"x", KEY_WOW64_32KEY));
+  const std::wstring sub = std::wstring(kUninstallKey) + L"\\Components";
+  ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", L"C:\\Q\\u.exe", KEY_WOW64_64KEY));
+  ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, sub.c_str(), L"Core", L"1", KEY_WOW64_64KEY));
+  RegValueOrigin origin;
+  std::wstring text;
+  ASSERT_TRUE(ReadRegValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", REG_SZ, text, &origin));
+  EXPECT_TRUE(origin.present);
+  EXPECT_EQ(static_cast<REGSAM>(KEY_WOW64_64KEY), origin.view);
+
+  // Kept: in neither view does it go.
+  EXPECT_FALSE(RemoveRegistryKeys(true, origin.view));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_32KEY));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_64KEY));
+
+  EXPECT_TRUE(RemoveRegistryKeys(false, origin.view));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_32KEY));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_64KEY)) << "left in the view it was read from";
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+                        KEY_WOW64_64KEY));
+
+  // The worker's way: the view comes from LocateClientFolders.
+  ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, kUninstallKey, L"Other", L"x", KEY_WOW64_32KEY));
+  ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", L"C:\\Q\\u.exe", KEY_WOW64_64KEY));
+  const ClientFolders client = LocateClientFolders();
+  EXPECT_TRUE(client.uninstallStringPresent);
+  EXPECT_EQ(static_cast<REGSAM>(KEY_WOW64_64KEY), client.uninstallKeyView);
+}
+
 TEST_F(ClientInstallation, KeyAbsentFromDefaultViewFindsNothing) {
 #ifdef _WIN64
   GTEST_SKIP() << "a 64-bit process has one registry view; only a 32-bit process under WoW64 "
@@ -204,20 +261,31 @@ TEST(PathText, PathDirectoryCutsAfterTheLastSeparator) {
   for (const auto& c : cases) EXPECT_EQ(PathDirectory(c.in), c.out) << Narrow(c.in);
 }
 
-TEST(PathText, UnquotedPathTakesTheTextInsideLeadingQuotes) {
+// "UninstallString" is a command line: the program's path, then perhaps arguments.
+TEST(PathText, CommandProgramPathTakesTheProgramOfACommandLine) {
   const struct {
     const wchar_t* in;
     const wchar_t* out;
   } cases[] = {
       {L"\"C:\\Program Files\\Quorvex VPN\\uninstall.exe\" /S", L"C:\\Program Files\\Quorvex VPN\\uninstall.exe"},
       {L"\"C:\\Program Files\\Quorvex VPN\\uninstall.exe\"", L"C:\\Program Files\\Quorvex VPN\\uninstall.exe"},
-      {L"C:\\Program Files\\Quorvex VPN\\uninstall.exe /S", L"C:\\Program Files\\Quorvex VPN\\uninstall.exe /S"},
-      {L"\"C:\\unterminated\\uninstall.exe", L"\"C:\\unterminated\\uninstall.exe"},
-      {L"C:\\a \"b\"\\u.exe", L"C:\\a \"b\"\\u.exe"},
+      {L"  \"C:\\Q\\u.exe\"\t/S", L"C:\\Q\\u.exe"},
+      // Unquoted: up to and including the ".exe" that ends the path.
+      {L"C:\\Program Files\\Quorvex VPN\\uninstall.exe /S", L"C:\\Program Files\\Quorvex VPN\\uninstall.exe"},
+      {L"C:\\Program Files\\Quorvex VPN\\uninstall.exe", L"C:\\Program Files\\Quorvex VPN\\uninstall.exe"},
+      {L"C:\\Program Files\\Quorvex VPN\\UNINSTALL.EXE\t/S /D=x", L"C:\\Program Files\\Quorvex VPN\\UNINSTALL.EXE"},
+      {L"C:\\my.exe.d\\tools.exe\\uninstall.exe /S", L"C:\\my.exe.d\\tools.exe\\uninstall.exe"},
+      {L" C:\\Q\\uninstall.exe ", L"C:\\Q\\uninstall.exe"},
+      // Without ".exe": the whole value, as a path.
+      {L"C:\\Q\\uninstall ", L"C:\\Q\\uninstall"},
+      // A quote left open, or more than white space after the closing one: no program.
+      {L"\"C:\\unterminated\\uninstall.exe", L""},
+      {L"\"C:\\Q\\u\".exe", L""},
       {L"\"\"", L""},
+      {L"   ", L""},
       {L"", L""},
   };
-  for (const auto& c : cases) EXPECT_EQ(UnquotedPath(c.in), c.out) << Narrow(c.in);
+  for (const auto& c : cases) EXPECT_EQ(CommandProgramPath(c.in), c.out) << Narrow(c.in);
 }
 
 // ---- Shell and registry deletion
@@ -273,6 +341,21 @@ TEST_F(ClientInstallation, LocateClientFoldersFindsTheFolderOfThisUninstaller) {
   EXPECT_TRUE(IsInsideInstallFolder(client, client.installShort + L"\\Quorvex.exe"));
 }
 
+// Written unquoted with arguments, as some installers do: still this uninstaller.
+TEST_F(ClientInstallation, LocateClientFoldersReadsAnUnquotedCommandWithArguments) {
+  StageFiles();
+  for (const std::wstring& value : {installDir_ + L"\\uninstall.exe /S", installDir_ + L"\\uninstall.exe",
+                                    L"  " + installDir_ + L"\\UNINSTALL.EXE\t/S /D=" + installDir_}) {
+    SetUninstallValue(L"UninstallString", value);
+    const ClientFolders client = LocateClientFolders();
+    EXPECT_TRUE(client.installNamed) << Narrow(value);
+    EXPECT_TRUE(client.uninstallStringPresent) << Narrow(value);
+    EXPECT_EQ(client.install, NormalizedLongPath(installDir_)) << Narrow(value);
+  }
+  DeleteKey(HKEY_LOCAL_MACHINE, kUninstallKey);
+  EXPECT_FALSE(LocateClientFolders().uninstallStringPresent);
+}
+
 // A value that names anything but a copy of the running uninstaller names no installation.
 TEST_F(ClientInstallation, LocateClientFoldersRefusesWhatIsNotThisUninstaller) {
   StageFiles();
@@ -294,6 +377,7 @@ TEST_F(ClientInstallation, LocateClientFoldersRefusesWhatIsNotThisUninstaller) {
     SetUninstallValue(L"UninstallString", value);
     const ClientFolders client = LocateClientFolders();
     EXPECT_FALSE(client.installNamed) << Narrow(value);
+    EXPECT_TRUE(client.uninstallStringPresent) << Narrow(value);
     EXPECT_TRUE(client.install.empty()) << Narrow(value);
     EXPECT_FALSE(client.data.empty()) << "the data folder is known all the same";
   }

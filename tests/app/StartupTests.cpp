@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ClientFolders.h"
 #include "app/RelaunchFromTemp.h"
 #include "app/SingleInstance.h"
 #include "app/TempCopyFolder.h"
@@ -61,6 +62,18 @@ bool WaitForFile(const std::wstring& path, DWORD timeoutMs) {
 }
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// What a probe wrote into its result file, once it has written anything (the file appears
+// before its text); empty when nothing came within timeoutMs.
+std::string WaitForResult(const std::wstring& path, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  std::string text = ReadText(path);
+  while (text.empty() && GetTickCount() - start < timeoutMs) {
+    Sleep(100);
+    text = ReadText(path);
+  }
+  return text;
+}
 
 // A well-known SID of this machine.
 class WellKnown {
@@ -299,6 +312,154 @@ TEST_F(RelaunchTest, AFolderThatCannotBeMadeReportsTheErrorAndLeavesNothing) {
   EXPECT_TRUE(NewCopyFolders().empty());
 }
 
+// A launcher, as an attacker's program: it starts the uninstaller suspended, renames its file and
+// puts its own program under the old name, then lets it run. What is copied and started is the
+// uninstaller itself, never the planted program.
+TEST_F(RelaunchTest, ARenamedImageIsCopiedNotWhatTookItsName) {
+  ClearMarkers();
+  const std::wstring renamed = installDir_ + L"\\renamed.exe";
+  std::wstring commandLine = L"\"" + probe_ + L"\" relaunch";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process = {};
+  ASSERT_TRUE(CreateProcessW(probe_.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                             nullptr, &startup, &process));
+  const bool swapped = MoveFileW(probe_.c_str(), renamed.c_str()) &&
+                       CopyFileW(FixtureExe(L"planted_marker.exe").c_str(), probe_.c_str(), FALSE);
+  ResumeThread(process.hThread);
+  CloseHandle(process.hThread);
+  WaitForSingleObject(process.hProcess, kGenerousMs);
+  DWORD exitCode = 0xFFFFFFFF;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  CloseHandle(process.hProcess);
+  ASSERT_TRUE(swapped) << "the running file could not be renamed and replaced";
+
+  const std::vector<std::wstring> made = NewCopyFolders();
+  if (exitCode == 3) {
+    // The system named the image only by its old name, which now leads to the planted program
+    // (Wine does): the copy error, and nothing copied or started.
+    EXPECT_EQ(ReadText(probe_ + L".result"), "failed:uninstall.exe copy error,err=1006");
+    EXPECT_TRUE(made.empty());
+    EXPECT_TRUE(Markers().empty()) << "the planted program ran: " << Narrow(Markers().front());
+    ClearMarkers();
+    return;
+  }
+  // The system named the image by its new name (Windows does): the uninstaller is copied, and
+  // the copy runs a second later.
+  EXPECT_EQ(exitCode, 0u);
+  ASSERT_EQ(1u, made.size());
+  const std::wstring copy = made[0] + L"\\uninstall.exe";
+  const DWORD start = GetTickCount();
+  while (!Exists(copy + L".result") && Markers().empty() && GetTickCount() - start < kGenerousMs) Sleep(100);
+  const std::vector<std::wstring> markers = Markers();
+  ClearMarkers();
+  ASSERT_TRUE(markers.empty()) << "the planted program ran: " << Narrow(markers.front());
+  EXPECT_EQ(WaitForResult(copy + L".result", kGenerousMs), "in-place") << "the relaunched copy never ran";
+  EXPECT_TRUE(SameFileContents(copy, renamed)) << "the copy is not the uninstaller";
+}
+
+// The copy cannot be made from the image's own file: the copy error, and nothing runs.
+TEST_F(RelaunchTest, AnImageFileThatCannotBeHeldIsTheCopyError) {
+  // Another program holds it with the right to rename it (as one does that means to swap it
+  // later): it cannot be held without delete sharing.
+  HANDLE holder = CreateFileW(probe_.c_str(), GENERIC_READ | DELETE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const auto r = RunProcess(L"\"" + probe_ + L"\" relaunch", kGenerousMs);
+  CloseHandle(holder);
+  EXPECT_EQ(r.exitCode, 3u);
+  EXPECT_EQ(ReadText(probe_ + L".result"), "failed:uninstall.exe copy error,err=32");
+  EXPECT_TRUE(NewCopyFolders().empty());
+}
+
+// A folder of the copy folder's name that a standard user made: the program relaunches from it
+// as from anywhere else.
+TEST_F(RelaunchTest, AFolderOfThatNameMadeByAUserIsNoCopyFolder) {
+  const std::wstring planted = WindowsTempFolder() + L"\\" + kCopyFolderPrefix + L"0badf01d-0000-4000-8000-000000000000";
+  RemoveTree(planted);
+  ASSERT_TRUE(CreateDirectoryW(planted.c_str(), nullptr));
+  const std::wstring inPlanted = planted + L"\\uninstall.exe";
+  ASSERT_TRUE(CopyFileW(probe_.c_str(), inPlanted.c_str(), FALSE));
+  const auto r = RunProcess(L"\"" + inPlanted + L"\" relaunch", kGenerousMs);
+  EXPECT_EQ(r.exitCode, 0u);
+  EXPECT_FALSE(Exists(inPlanted + L".result")) << "it ran in place";
+  std::vector<std::wstring> made = NewCopyFolders();
+  made.erase(std::remove(made.begin(), made.end(), planted), made.end());
+  ASSERT_EQ(1u, made.size()) << "a copy folder of its own";
+  EXPECT_EQ(WaitForResult(made[0] + L"\\uninstall.exe.result", kGenerousMs), "in-place")
+      << "the relaunched copy never ran";
+}
+
+// The rule on owners and access lists, on descriptors as the system builds them (under Wine a
+// folder's owner and access list are not kept, so only what is told apart below, by folders, can
+// be read back from one).
+TEST(CopyFolderRecognition, AnAdministratorsDescriptorThatLetsNobodyElseIn) {
+  WellKnown trustedInstallerLike(WinLocalServiceSid);  // stands for the system folder's owner
+  const struct {
+    const wchar_t* sddl;
+    bool accepted;
+  } cases[] = {
+      {L"O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)", true},  // what CreateCopyFolder makes
+      {L"O:SYD:P(A;OICI;FA;;;SY)", true},
+      {L"O:BAD:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)", true},  // nothing inherited, though not protected
+      {L"O:LSD:P(A;OICI;FA;;;LS)(A;OICI;FA;;;BA)", true},  // the system folder's owner
+      {L"O:BAD:P(A;OICI;FA;;;BA)(D;;FA;;;WD)", true},  // refusals are no danger
+      {L"O:WDD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)", false},  // owned by Everyone
+      {L"O:BUD:P(A;OICI;FA;;;BA)", false},  // owned by Users
+      {L"D:P(A;OICI;FA;;;BA)", false},  // no owner
+      {L"O:BAD:P(A;OICI;FA;;;BA)(A;;0x2;;;BU)", false},  // Users may add files
+      {L"O:BAD:P(A;OICI;FA;;;BA)(A;;SD;;;WD)", false},  // Everyone may delete it
+      {L"O:BAD:P(A;OICI;FA;;;BA)(A;;WD;;;WD)", false},  // Everyone may change its access list
+      {L"O:BAD:P(A;OICI;FA;;;BA)(A;;0x1200a9;;;WD)", false},  // Everyone may look inside
+      {L"O:BAD:(A;OICI;FA;;;BA)(A;OICIID;FA;;;SY)", false},  // takes entries from the folder above
+  };
+  for (const auto& c : cases) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(c.sddl, SDDL_REVISION_1, &descriptor, nullptr))
+        << Narrow(c.sddl);
+    EXPECT_EQ(c.accepted, IsCopyFolderSecurity(descriptor, trustedInstallerLike.Sid())) << Narrow(c.sddl);
+    LocalFree(descriptor);
+  }
+  EXPECT_FALSE(IsCopyFolderSecurity(nullptr, nullptr));
+  // Owned by Administrators, but without an access list: anyone may do anything.
+  SECURITY_DESCRIPTOR open = {};
+  WellKnown administrators(WinBuiltinAdministratorsSid);
+  ASSERT_TRUE(InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION));
+  ASSERT_TRUE(SetSecurityDescriptorOwner(&open, administrators.Sid(), FALSE));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE));
+  EXPECT_FALSE(IsCopyFolderSecurity(&open, nullptr));
+  PSECURITY_DESCRIPTOR system = nullptr;
+  EXPECT_NE(nullptr, SystemFolderOwner(system));
+  LocalFree(system);
+}
+
+// Recognised through a handle: a folder, no link, with that owner and access list.
+TEST(CopyFolderRecognition, OnlyAFolderAsCreateCopyFolderMakesIt) {
+  const std::wstring base = std::wstring(kRoot) + L"\\recognition";
+  RemoveTree(kRoot);
+  ASSERT_TRUE(MakeFolder(base));
+  DWORD error = 0;
+  const std::wstring made = CreateCopyFolder(base, error);
+  ASSERT_FALSE(made.empty()) << error;
+  EXPECT_TRUE(IsProtectedCopyFolder(made));
+  EXPECT_TRUE(IsProtectedCopyFolder(made + L"\\")) << "the same folder";
+
+  // Made with the default security of whoever makes it: open to others.
+  const std::wstring plain = base + L"\\plain";
+  ASSERT_TRUE(CreateDirectoryW(plain.c_str(), nullptr));
+  EXPECT_FALSE(IsProtectedCopyFolder(plain));
+  // A link to the copy folder is none, nor a file or nothing.
+  ASSERT_TRUE(MakeUnixSymlink(base + L"\\link", Narrow(made.substr(base.size() + 1))));
+  EXPECT_FALSE(IsProtectedCopyFolder(base + L"\\link"));
+  RemoveUnixSymlink(base + L"\\link");
+  ASSERT_TRUE(WriteFile(base + L"\\file"));
+  EXPECT_FALSE(IsProtectedCopyFolder(base + L"\\file"));
+  EXPECT_FALSE(IsProtectedCopyFolder(base + L"\\missing"));
+  EXPECT_FALSE(IsProtectedCopyFolder(L""));
+  RemoveTree(kRoot);
+}
+
 TEST(CopyFolderSecurity, DescriptorGivesAdministratorsAndSystemAloneFullAccess) {
   CopyFolderSecurity security;
   PSECURITY_DESCRIPTOR descriptor = security.Descriptor();
@@ -475,6 +636,10 @@ TEST(SingleInstance, SecondInstanceRestoresTheFirstWindowAndEnds) {
   ASSERT_TRUE(IsIconic(window));
 
   EXPECT_EQ(RunPumping(L"\"" + probe + L"\" single"), 5u) << "the second instance did not defer";
+  // In the global namespace, where instances of every session meet.
+  HANDLE global = OpenSemaphoreW(SYNCHRONIZE, FALSE, L"Global\\Dzkggk_KYTF_EKM_esfxtiy_jufclxi_37092836_QCMXIMMFH");
+  EXPECT_NE(global, nullptr) << GetLastError();
+  if (global != nullptr) CloseHandle(global);
   EXPECT_FALSE(IsIconic(window)) << "the first window was not restored";
   EXPECT_FALSE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) << "left top-most";
 

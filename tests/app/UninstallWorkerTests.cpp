@@ -379,4 +379,42 @@ TEST_F(UninstallWorkerTest, WorkerEndingDuringStopAllFinishesItsSteps) {
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
 }
 
+// "UninstallString" written unquoted with arguments still names this uninstaller: the folder
+// goes, and with it the registration.
+TEST_F(UninstallWorkerTest, UnquotedUninstallStringWithArgumentsRemovesTheInstallation) {
+  StageInstallation(true);
+  ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", installDir_ + L"\\uninstall.exe /S"));
+  TestProgressWindow window;
+  ASSERT_NO_FATAL_FAILURE(RunWorkerToItsLastReport(window, 60000));
+
+  EXPECT_EQ(window.Progress().locationStepDone, 1);
+  EXPECT_EQ(window.Progress().registryStepResult, 1);
+  EXPECT_FALSE(Exists(installDir_));
+  EXPECT_FALSE(Exists(dataDir_));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+}
+
+// A value that is there but proves no folder may name the client's all the same (in a way not
+// read here): the folder stays, so the registration stays too and the user can retry.
+TEST_F(UninstallWorkerTest, RegistrationStaysWhenItsValueProvesNoFolder) {
+  StageInstallation(true);
+  ASSERT_TRUE(WriteFile(elsewhere_ + L"\\uninstall.exe", "another program"));
+  const std::wstring values[] = {
+      L"\"" + elsewhere_ + L"\\uninstall.exe\" /S",  // some other file
+      L"\"" + installDir_ + L"\\uninstall.exe",      // a quote left open
+      std::wstring(6000, L'u'),                      // too long to read
+  };
+  for (const std::wstring& value : values) {
+    SCOPED_TRACE(std::string(value.begin(), value.begin() + (value.size() < 80 ? value.size() : 80)));
+    ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", value));
+    TestProgressWindow window;
+    ASSERT_NO_FATAL_FAILURE(RunWorkerToItsLastReport(window, 60000));
+    EXPECT_EQ(window.Progress().locationStepDone, 0);
+    EXPECT_EQ(window.Progress().registryStepResult, 0);
+    EXPECT_TRUE(Exists(installDir_ + L"\\uninstall.exe"));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kClientKey)) << "the rest of the registry step runs";
+  }
+}
+
 }  // namespace

@@ -13,6 +13,16 @@ using namespace Gdiplus::DllExports;
 
 // ---- CEffectTextCache ----
 
+bool CEffectTextCache::StartGdiplusOnce() {
+  if (m_gdiplusToken == 0) {
+    Gdiplus::GdiplusStartupInput input;
+    if (Gdiplus::GdiplusStartup(&m_gdiplusToken, &input, nullptr) != Gdiplus::Ok) {
+      m_gdiplusToken = 0;
+    }
+  }
+  return m_gdiplusToken != 0;
+}
+
 void CEffectTextCache::Release() {
   if (m_font != nullptr) {
     GdipDeleteFont(static_cast<Gdiplus::GpFont*>(m_font));
@@ -28,21 +38,27 @@ void CEffectTextCache::Release() {
       brush = nullptr;
     }
   }
+  // Our objects are gone: GDI+ may now shut down with the host.
+  if (m_gdiplusToken != 0) {
+    Gdiplus::GdiplusShutdown(m_gdiplusToken);
+    m_gdiplusToken = 0;
+  }
 }
 
 void* CEffectTextCache::Font(HDC hdc, CPaintHost* host, int fontIndex) {
   // What the font is made from: the host's font, else the device context's current one.
   FontKey key = {};
   HFONT hfont = host != nullptr ? host->FindFont(fontIndex) : nullptr;
-  key.fromDC = hfont == nullptr || GetObjectA(hfont, sizeof(key.logFont), &key.logFont) == 0;
+  // The wide record: an ANSI one would turn a face name outside the code page into "????".
+  key.fromDC = hfont == nullptr || GetObjectW(hfont, sizeof(key.logFont), &key.logFont) == 0;
   bool known = !key.fromDC;
   if (key.fromDC) {
     std::memset(&key.logFont, 0, sizeof(key.logFont));
     HGDIOBJ current = GetCurrentObject(hdc, OBJ_FONT);
-    known = current != nullptr && GetObjectA(current, sizeof(key.logFont), &key.logFont) != 0;
+    known = current != nullptr && GetObjectW(current, sizeof(key.logFont), &key.logFont) != 0;
   }
   if (m_font != nullptr && m_fontKnown && known && key.fromDC == m_fontKey.fromDC &&
-      std::memcmp(&key.logFont, &m_fontKey.logFont, sizeof(LOGFONTA)) == 0) {
+      std::memcmp(&key.logFont, &m_fontKey.logFont, sizeof(LOGFONTW)) == 0) {
     return m_font;
   }
   if (m_font != nullptr) {
@@ -50,11 +66,15 @@ void* CEffectTextCache::Font(HDC hdc, CPaintHost* host, int fontIndex) {
     m_font = nullptr;
   }
   Gdiplus::GpFont* font = nullptr;
-  if (!key.fromDC) {
-    GdipCreateFontFromLogfontA(hdc, &key.logFont, &font);
+  if (!StartGdiplusOnce()) {
+    return nullptr;
   }
-  if (font == nullptr) {
-    GdipCreateFontFromDC(hdc, &font);
+  // The result, not the pointer, says whether a font was made: a failed call may leave it set.
+  if (!key.fromDC && GdipCreateFontFromLogfontW(hdc, &key.logFont, &font) != Gdiplus::Ok) {
+    font = nullptr;
+  }
+  if (font == nullptr && GdipCreateFontFromDC(hdc, &font) != Gdiplus::Ok) {
+    font = nullptr;
   }
   m_font = font;
   m_fontKey = key;
@@ -73,7 +93,7 @@ void* CEffectTextCache::Format(UINT textStyle) {
     m_format = nullptr;
   }
   Gdiplus::GpStringFormat* format = nullptr;
-  if (GdipCreateStringFormat(0, LANG_NEUTRAL, &format) == Gdiplus::Ok) {
+  if (StartGdiplusOnce() && GdipCreateStringFormat(0, LANG_NEUTRAL, &format) == Gdiplus::Ok) {
     const int lineAlign = (textStyle & DT_VCENTER) != 0 ? 1 : ((textStyle & DT_BOTTOM) != 0 ? 2 : 0);
     const int align = (textStyle & DT_CENTER) != 0 ? 1 : ((textStyle & DT_RIGHT) != 0 ? 2 : 0);
     GdipSetStringFormatLineAlign(format, static_cast<Gdiplus::StringAlignment>(lineAlign));
@@ -100,7 +120,8 @@ void* CEffectTextCache::Gradient(BrushSlot slot, int angle, int length, DWORD fr
   const Gdiplus::Point start(angle, 0);
   const Gdiplus::Point end(0, length);
   Gdiplus::GpLineGradient* made = nullptr;
-  if (GdipCreateLineBrushI(&start, &end, from, to, Gdiplus::WrapModeTile, &made) == Gdiplus::Ok) {
+  if (StartGdiplusOnce() &&
+      GdipCreateLineBrushI(&start, &end, from, to, Gdiplus::WrapModeTile, &made) == Gdiplus::Ok) {
     brush = made;
     key = GradientKey{angle, length, from, to};
   }

@@ -12,8 +12,9 @@ class CPaintHost;
 // the host's font (or the device context's), the string format of the DT_ flags and the
 // line-gradient brushes. Each is made on first use and made again when what it was made from
 // changes, so a paint draws with exactly the objects a fresh one would make. Owns them; Release
-// (before GDI+ may be shut down, that is while the control still has its host) and the
-// destructor free them.
+// and the destructor free them. While it holds any, it holds a GDI+ start-up of its own (GDI+
+// counts them), so a control kept alive after its host is gone still frees them before GDI+
+// shuts down.
 class CEffectTextCache {
 public:
   // The brushes kept, one per use.
@@ -26,7 +27,10 @@ public:
 
   void Release();
 
-  // The GpFont* for `fontIndex` of `host` (its LOGFONT through GdipCreateFontFromLogfontA), or
+  // True while it holds a GDI+ start-up of its own (between its first object and Release).
+  bool KeepsGdiplusStarted() const { return m_gdiplusToken != 0; }
+
+  // The GpFont* for `fontIndex` of `host` (its LOGFONTW through GdipCreateFontFromLogfontW), or
   // for the device context's current font when the host has none; null when GDI+ fails.
   void* Font(HDC hdc, CPaintHost* host, int fontIndex);
   // The GpStringFormat* for `textStyle`: line alignment, alignment and no-wrap.
@@ -37,7 +41,7 @@ public:
 private:
   struct FontKey {
     bool fromDC;
-    LOGFONTA logFont;
+    LOGFONTW logFont;
   };
   struct GradientKey {
     int angle;
@@ -46,6 +50,10 @@ private:
     DWORD to;
   };
 
+  // Starts GDI+ for this cache when it has not yet; false when GDI+ cannot start.
+  bool StartGdiplusOnce();
+
+  ULONG_PTR m_gdiplusToken = 0;  // our GDI+ start-up, ended by Release
   void* m_font = nullptr;  // GpFont*, made from m_fontKey
   FontKey m_fontKey = {};
   bool m_fontKnown = false;  // m_fontKey could be read: the font may serve later paints

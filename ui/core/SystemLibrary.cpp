@@ -43,7 +43,8 @@ FARPROC WINAPI LoadDelayedLibrary(unsigned notification, PDelayLoadInfo info) {
   if (module == nullptr) {
     // Fail as the helper fails for a missing library, but without its search by name.
     info->dwLastError = GetLastError();
-    ULONG_PTR argument = reinterpret_cast<ULONG_PTR>(&info);
+    // The helper's own failures carry the record itself: handlers read its fields.
+    ULONG_PTR argument = reinterpret_cast<ULONG_PTR>(info);
     RaiseException(VcppException(ERROR_SEVERITY_ERROR, ERROR_MOD_NOT_FOUND), 0, 1, &argument);
   }
   return reinterpret_cast<FARPROC>(module);

@@ -1,3 +1,7 @@
+#include <windows.h>
+#include <objidl.h>
+#include <gdiplus.h>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -433,3 +437,196 @@ TEST_F(LabelPaint, EffectStrokeAndShadowAddPixelsAroundTheText) {
 }
 
 }  // namespace
+
+// ---- The effect text's GDI+ font and GDI+'s lifetime
+
+namespace {
+
+using namespace Gdiplus::DllExports;
+
+// "微软雅黑" (Microsoft YaHei), the face the Chinese interface names: outside the ANSI code page
+// of an English system.
+const wchar_t kChineseFace[] = L"\u5fae\u8f6f\u96c5\u9ed1";
+
+void PutBigEndian16(std::vector<BYTE>& out, size_t at, unsigned value) {
+  out[at] = static_cast<BYTE>(value >> 8);
+  out[at + 1] = static_cast<BYTE>(value);
+}
+void PutBigEndian32(std::vector<BYTE>& out, size_t at, unsigned long value) {
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<BYTE>(value >> (24 - 8 * i));
+}
+unsigned long BigEndian32(const std::vector<BYTE>& in, size_t at) {
+  return (static_cast<unsigned long>(in[at]) << 24) | (in[at + 1] << 16) | (in[at + 2] << 8) | in[at + 3];
+}
+
+// The file of an installed TrueType face with a new naming table whose family is `family` (in
+// the English-language records, as a font made for every language names itself), so that a face
+// of that name exists whatever the system has. Empty when the face's file cannot be read.
+std::vector<BYTE> InstalledFontRenamed(const wchar_t* installedFace, const std::wstring& family) {
+  std::vector<BYTE> font;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT handle = CreateFontW(-20, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS, 0, 0,
+                             0, installedFace);
+  HGDIOBJ old = SelectObject(dc, handle);
+  const DWORD size = GetFontData(dc, 0, 0, nullptr, 0);
+  if (size != GDI_ERROR && size > 12) {
+    font.resize(size);
+    if (GetFontData(dc, 0, 0, font.data(), size) != size) font.clear();
+  }
+  SelectObject(dc, old);
+  DeleteObject(handle);
+  DeleteDC(dc);
+  if (font.empty()) return font;
+
+  const std::wstring texts[] = {family, L"Regular", family, family, L"QuorvexTestFace"};
+  const unsigned ids[] = {1, 2, 3, 4, 6};  // family, subfamily, unique, full and PostScript name
+  const size_t count = 5;
+  std::vector<BYTE> table(6 + 12 * count);
+  PutBigEndian16(table, 0, 0);
+  PutBigEndian16(table, 2, count);
+  PutBigEndian16(table, 4, static_cast<unsigned>(table.size()));
+  size_t stringBytes = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t record = 6 + 12 * i;
+    PutBigEndian16(table, record, 3);          // Windows
+    PutBigEndian16(table, record + 2, 1);      // Unicode BMP
+    PutBigEndian16(table, record + 4, 0x409);  // English (United States)
+    PutBigEndian16(table, record + 6, ids[i]);
+    PutBigEndian16(table, record + 8, static_cast<unsigned>(texts[i].size() * 2));
+    PutBigEndian16(table, record + 10, static_cast<unsigned>(stringBytes));
+    stringBytes += texts[i].size() * 2;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    for (wchar_t c : texts[i]) {
+      table.push_back(static_cast<BYTE>(c >> 8));
+      table.push_back(static_cast<BYTE>(c));
+    }
+  }
+  // Appended on a four-byte boundary; the directory's entry for "name" points at it.
+  while (font.size() % 4 != 0) font.push_back(0);
+  const size_t at = font.size();
+  font.insert(font.end(), table.begin(), table.end());
+  const unsigned tables = (font[4] << 8) | font[5];
+  for (unsigned i = 0; i < tables; ++i) {
+    const size_t entry = 12 + 16 * i;
+    if (BigEndian32(font, entry) == 0x6E616D65) {  // "name"
+      PutBigEndian32(font, entry + 8, static_cast<unsigned long>(at));
+      PutBigEndian32(font, entry + 12, static_cast<unsigned long>(table.size()));
+      return font;
+    }
+  }
+  return std::vector<BYTE>();
+}
+
+// A renamed face installed for this process only, from a file in the prefix.
+class PrivateFont {
+public:
+  PrivateFont(const wchar_t* installedFace, const std::wstring& family) {
+    const std::vector<BYTE> bytes = InstalledFontRenamed(installedFace, family);
+    CreateDirectoryW(L"C:\\qv-label-fonts", nullptr);
+    HANDLE file = CreateFileW(m_path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    const bool saved = !bytes.empty() && file != INVALID_HANDLE_VALUE &&
+                       ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                       written == bytes.size();
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    m_added = saved && AddFontResourceExW(m_path, FR_PRIVATE, nullptr) > 0;
+  }
+  ~PrivateFont() {
+    if (m_added) RemoveFontResourceExW(m_path, FR_PRIVATE, nullptr);
+    DeleteFileW(m_path);
+    RemoveDirectoryW(L"C:\\qv-label-fonts");
+  }
+  PrivateFont(const PrivateFont&) = delete;
+  PrivateFont& operator=(const PrivateFont&) = delete;
+  bool Added() const { return m_added; }
+
+private:
+  const wchar_t* m_path = L"C:\\qv-label-fonts\\renamed.ttf";
+  bool m_added = false;
+};
+
+// GDI+ lists the system's faces once, when it first looks one up, and keeps the list for the
+// process: the renamed face is put there before any test runs, as an installed font would be.
+class ChineseFaceEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override { s_face = new PrivateFont(L"DejaVu Serif", kChineseFace); }
+  void TearDown() override {
+    delete s_face;
+    s_face = nullptr;
+  }
+  static bool Added() { return s_face != nullptr && s_face->Added(); }
+
+private:
+  static PrivateFont* s_face;  // owned, from SetUp to TearDown
+};
+PrivateFont* ChineseFaceEnvironment::s_face = nullptr;
+::testing::Environment* const g_chineseFace = ::testing::AddGlobalTestEnvironment(new ChineseFaceEnvironment);
+
+std::wstring GdiplusFamilyName(void* font) {
+  Gdiplus::GpFontFamily* family = nullptr;
+  wchar_t name[LF_FACESIZE] = {};
+  if (font == nullptr || GdipGetFamily(static_cast<Gdiplus::GpFont*>(font), &family) != Gdiplus::Ok) return L"";
+  GdipGetFamilyName(family, name, LANG_NEUTRAL);
+  GdipDeleteFontFamily(family);
+  return name;
+}
+
+std::string Utf8(const std::wstring& text) {
+  char buffer[256] = {};
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, buffer, sizeof(buffer), nullptr, nullptr);
+  return buffer;
+}
+
+}  // namespace
+
+// The Chinese interface's face on a system whose ANSI code page cannot write its name: the
+// effect text's GDI+ font is that face (an ANSI record would name "????", and GDI+ would take
+// whatever face stands in for an unknown one).
+TEST_F(LabelPaint, EffectTextKeepsAFaceNamedOutsideTheCodePage) {
+  ASSERT_TRUE(ChineseFaceEnvironment::Added()) << "no TrueType face to rename";
+  ASSERT_NE(nullptr, window.host.AddFont(0, kChineseFace, 24, false, false, false, false));
+  ASSERT_NE(nullptr, window.host.AddFont(1, L"DejaVu Serif", 24, false, false, false, false));
+  HDC dc = window.host.PaintDC();
+  {
+    wchar_t gdiFace[LF_FACESIZE] = {};
+    HGDIOBJ old = SelectObject(dc, window.host.FindFont(0));
+    GetTextFaceW(dc, LF_FACESIZE, gdiFace);
+    SelectObject(dc, old);
+    ASSERT_EQ(std::wstring(kChineseFace), gdiFace) << "the system does not know the face: " << Utf8(gdiFace);
+  }
+  CEffectTextCache cache;
+  EXPECT_EQ(Utf8(kChineseFace), Utf8(GdiplusFamilyName(cache.Font(dc, &window.host, 0))));
+
+  // Drawn: the same pixels as the face it was made from, under its own name.
+  PixelCanvas& named = Canvas("named face", 200, 60, 0xFFFFFFFF);
+  Label(L"text=\"Quorvex 100%\" enabledeffect=\"true\" textcolor=\"ff000000\" font=\"0\"", RECT{0, 0, 200, 60});
+  label->Paint(named.Dc(), kWhole, nullptr);
+  label->DeleteSelf();
+  PixelCanvas& original = Canvas("original face", 200, 60, 0xFFFFFFFF);
+  Label(L"text=\"Quorvex 100%\" enabledeffect=\"true\" textcolor=\"ff000000\" font=\"1\"", RECT{0, 0, 200, 60});
+  label->Paint(original.Dc(), kWhole, nullptr);
+  ASSERT_GT(original.CountNot(RECT{0, 0, 200, 60}, 0xFFFFFFFF), 20) << "nothing drawn";
+  EXPECT_TRUE(named.SameAs(original));
+  label->DeleteSelf();
+  label = nullptr;
+}
+
+// GDI+ counts its start-ups: the host's ends with the host, while objects kept by a control that
+// outlives it stay valid until the control frees them.
+TEST(EffectTextCache, KeepsGdiplusStartedWhileItHoldsObjects) {
+  CEffectTextCache cache;
+  EXPECT_FALSE(cache.KeepsGdiplusStarted());
+  {
+    HostWindow window{200, 100};
+    window.host.AddFont(0, L"DejaVu Sans", 20, false, false, false, false);
+    ASSERT_NE(nullptr, cache.Font(window.host.PaintDC(), &window.host, 0));
+    ASSERT_NE(nullptr, cache.Format(DT_SINGLELINE));
+    ASSERT_NE(nullptr, cache.Gradient(CEffectTextCache::TextBrush, 0, 20, 0xFF000000, 0xFFFFFFFF));
+    EXPECT_TRUE(cache.KeepsGdiplusStarted());
+  }
+  // The host and its GDI+ start-up are gone; the cache's objects are not.
+  EXPECT_TRUE(cache.KeepsGdiplusStarted());
+  cache.Release();
+  EXPECT_FALSE(cache.KeepsGdiplusStarted());
+}
