@@ -24,7 +24,8 @@ void WriteCopyError(wchar_t* message, size_t capacity, DWORD error);
 // bytes of the file its image was mapped from (RunningImageFile) there as "uninstall.exe",
 // checks the copy against them, starts it through RelaunchCommand and ends the process with 0
 // (it does not return). Returns false, with the error text written by WriteCopyError, when the
-// image's file cannot be opened or read, the folder cannot be made, the copy fails or differs,
+// image's file cannot be opened or read, the folder cannot be made or would not be recognised as
+// a copy folder, the copy fails or differs,
 // or the running executable's path cannot be read; nothing is left behind then.
 bool RelaunchFromFolder(const std::wstring& windowsTemp, wchar_t* message, size_t capacity);
 
