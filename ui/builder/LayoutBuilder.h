@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "ui/core/XmlDocument.h"
+#include "ui/markup/XmlDocument.h"
 
 namespace SkinUI {
 

@@ -6,8 +6,8 @@
 
 #include <windows.h>
 
-#include "ui/core/ControlUI.h"
-#include "ui/core/UIArrays.h"
+#include "ui/base/UIArrays.h"
+#include "ui/window/ControlUI.h"
 
 namespace SkinUI {
 
