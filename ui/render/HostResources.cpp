@@ -1,5 +1,7 @@
 #include "ui/render/HostResources.h"
 
+#include <wchar.h>
+
 #include "ui/render/Renderer.h"
 
 namespace SkinUI {
@@ -23,6 +25,56 @@ FontData* HostResources::FontAt(int index) {
 ImageData* HostResources::ImageAt(int index) {
   const wchar_t* key = images.GetAt(index);
   return key != nullptr ? static_cast<ImageData*>(images.Find(key, false)) : nullptr;
+}
+
+HostResources& HostResources::Shared() {
+  static HostResources shared;
+  return shared;
+}
+
+const wchar_t* HostResources::LanguageText(int id) {
+  CUIString key;
+  key.Format(L"%d", id);
+  const CUIString* text = static_cast<CUIString*>(languageTexts.Find(key));
+  return text != nullptr ? text->GetData() : nullptr;
+}
+
+void HostResources::ExpandLanguageTokens(CUIString& text) {
+  const wchar_t* source = text.GetData();
+  if (wcschr(source, L'%') == nullptr) {
+    return;
+  }
+  // One pass from left to right: an inserted text is not searched again, so a text that
+  // contains its own token cannot make the expansion grow without end.
+  CUIString result;
+  const wchar_t* copied = source;
+  const wchar_t* p = source;
+  while ((p = wcschr(p, L'%')) != nullptr) {
+    if (p[1] != L'{') {
+      ++p;
+      continue;
+    }
+    const wchar_t* q = p + 2;
+    unsigned int id = 0;
+    while (*q >= L'0' && *q <= L'9') {
+      id = id * 10 + static_cast<unsigned int>(*q - L'0');
+      ++q;
+    }
+    const wchar_t* replacement = *q == L'}' ? LanguageText(static_cast<int>(id)) : nullptr;
+    if (replacement == nullptr) {
+      ++p;
+      continue;
+    }
+    result += CUIString(copied, static_cast<int>(p - copied));
+    result += replacement;
+    p = q + 1;
+    copied = p;
+  }
+  if (copied == source) {
+    return;
+  }
+  result += copied;
+  text = result;
 }
 
 void HostResources::DeleteFontData(FontData* font) {

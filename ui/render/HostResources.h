@@ -43,8 +43,16 @@ struct HostResources {
   CUIStringMap defaultAttributes;  // control class -> CUIString* attribute list
   CUIStringMap languageTexts;      // text id in decimal -> CUIString*
 
+  // The process's shared set, visible to every host (the paint host registers into it).
+  static HostResources& Shared();
+
   FontData* FontAt(int index);
   ImageData* ImageAt(int index);
+
+  // The text registered under `id`, or null.
+  const wchar_t* LanguageText(int id);
+  // Replaces the tokens %{id} of registered texts in place; other tokens stay as they are.
+  void ExpandLanguageTokens(CUIString& text);
 
   // Remove one entry (freeing its value); false when the key is absent.
   bool RemoveFont(const wchar_t* key);

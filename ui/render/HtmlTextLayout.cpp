@@ -5,8 +5,8 @@
 
 #include "ui/render/ImageAttributeText.h"
 #include "ui/render/ImageData.h"
+#include "ui/render/RenderHost.h"
 #include "ui/render/Renderer.h"
-#include "ui/window/PaintHost.h"
 
 namespace SkinUI {
 
@@ -64,7 +64,7 @@ void PopBack(std::vector<T>& stack) {
 
 }  // namespace
 
-CHtmlTextLayout::CHtmlTextLayout(HDC hdc, CPaintHost* host, RECT& rect, const wchar_t* text, DWORD color,
+CHtmlTextLayout::CHtmlTextLayout(HDC hdc, IRenderHostUI* host, RECT& rect, const wchar_t* text, DWORD color,
                                  RECT* linkRects, CUIString* linkTargets, int& linkCount, int font, UINT style)
     : m_dc(hdc),
       m_host(host),
@@ -97,7 +97,7 @@ void CHtmlTextLayout::Run() {
   // Texts without a percent sign hold no language token and are read where they are.
   if (wcschr(m_sourceText, L'%') != nullptr) {
     m_expanded = m_sourceText;
-    CPaintHost::ExpandLanguageTokens(m_expanded);
+    HostResources::Shared().ExpandLanguageTokens(m_expanded);
     m_text = m_expanded.GetData();
   }
   if (m_draw && (m_style & (DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM)) != 0) {

@@ -9,7 +9,7 @@
 
 namespace SkinUI {
 
-class CPaintHost;
+class IRenderHostUI;
 
 // One run of CRenderer::DrawHtmlText: lays a marked-up text out line by line and, unless in
 // calculate mode, draws it. In drawing mode every line is laid out twice from the same start
@@ -18,7 +18,7 @@ class CHtmlTextLayout {
 public:
   // `rect` is read, and written in calculate mode; the link arrays have room for `linkCount`
   // entries, and `linkCount` receives the number filled. Nothing is kept beyond Run().
-  CHtmlTextLayout(HDC hdc, CPaintHost* host, RECT& rect, const wchar_t* text, DWORD color, RECT* linkRects,
+  CHtmlTextLayout(HDC hdc, IRenderHostUI* host, RECT& rect, const wchar_t* text, DWORD color, RECT* linkRects,
                   CUIString* linkTargets, int& linkCount, int font, UINT style);
   CHtmlTextLayout(const CHtmlTextLayout&) = delete;
   CHtmlTextLayout& operator=(const CHtmlTextLayout&) = delete;
@@ -77,7 +77,7 @@ private:
   int LinkSlots() const { return m_linkCapacity; }
 
   HDC m_dc;
-  CPaintHost* m_host;
+  IRenderHostUI* m_host;
   RECT& m_callerRect;
   RECT m_rect;
   const wchar_t* m_sourceText;

@@ -8,7 +8,7 @@
 
 namespace SkinUI {
 
-class CPaintHost;
+class IRenderHostUI;
 
 // The framework's drawing and image functions; all static. Its groups are declared in sections
 // below and implemented in Renderer*.cpp files, one per group.
@@ -43,7 +43,7 @@ public:
   // Loads the described image on first use (through the host's cache) and draws it into
   // `itemRect`, touching only what lies in `paintRect`. A null `hdc` only loads. False when the
   // image cannot be had; a failed load is not retried until the description is cleared.
-  static bool DrawImageSpec(HDC hdc, CPaintHost* host, const RECT& itemRect, const RECT& paintRect,
+  static bool DrawImageSpec(HDC hdc, IRenderHostUI* host, const RECT& itemRect, const RECT& paintRect,
                             ImageDrawSpec& spec);
   // Draws `source` of `bitmap` into `dest` as a nine-grid (corner columns and rows unscaled),
   // with per-pixel alpha when `alpha`, a constant alpha `fade`, the centre left out (`hole`) or
@@ -90,12 +90,12 @@ public:
   // `font` is a font id of the host (-1: its default font); `style` holds DT_ flags.
 
   // DrawTextW with the host's font and the colour; ampersands are drawn as they are.
-  static void DrawPlainText(HDC hdc, CPaintHost* host, RECT& rect, const wchar_t* text, DWORD color, int font,
+  static void DrawPlainText(HDC hdc, IRenderHostUI* host, RECT& rect, const wchar_t* text, DWORD color, int font,
                             UINT style);
   // Lays out and draws text with the framework's markup. `linkRects` and `linkTargets` have
   // room for `linkCount` entries on entry; on return `linkCount` is the number filled. With
   // DT_CALCRECT nothing is drawn and `rect` shrinks to the text.
-  static void DrawHtmlText(HDC hdc, CPaintHost* host, RECT& rect, const wchar_t* text, DWORD color,
+  static void DrawHtmlText(HDC hdc, IRenderHostUI* host, RECT& rect, const wchar_t* text, DWORD color,
                            RECT* linkRects, CUIString* linkTargets, int& linkCount, int font, UINT style);
 
 private:

@@ -1,8 +1,8 @@
 #include "ui/render/BitmapDCCache.h"
 #include "ui/render/GdiGuards.h"
 #include "ui/render/ImageData.h"
+#include "ui/render/RenderHost.h"
 #include "ui/render/Renderer.h"
-#include "ui/window/PaintHost.h"
 
 namespace SkinUI {
 
@@ -131,7 +131,7 @@ DWORD CRenderer::ReplaceBlack(DWORD color) {
   return (color == 0 || color == 0xFF000000) ? 0xFF000001 : color;
 }
 
-bool CRenderer::DrawImageSpec(HDC hdc, CPaintHost* host, const RECT& itemRect, const RECT& paintRect,
+bool CRenderer::DrawImageSpec(HDC hdc, IRenderHostUI* host, const RECT& itemRect, const RECT& paintRect,
                               ImageDrawSpec& spec) {
   if (host == nullptr) {
     return true;

@@ -1,16 +1,16 @@
 #include "ui/render/HtmlTextLayout.h"
+#include "ui/render/RenderHost.h"
 #include "ui/render/Renderer.h"
-#include "ui/window/PaintHost.h"
 
 namespace SkinUI {
 
-void CRenderer::DrawPlainText(HDC hdc, CPaintHost* host, RECT& rect, const wchar_t* text, DWORD color, int font,
+void CRenderer::DrawPlainText(HDC hdc, IRenderHostUI* host, RECT& rect, const wchar_t* text, DWORD color, int font,
                               UINT style) {
   if (hdc == nullptr || host == nullptr || text == nullptr) {
     return;
   }
   CUIString expanded(text);
-  CPaintHost::ExpandLanguageTokens(expanded);
+  HostResources::Shared().ExpandLanguageTokens(expanded);
   SetBkMode(hdc, TRANSPARENT);
   SetTextColor(hdc, ToColorRef(ReplaceBlack(color)));
   HGDIOBJ previous = SelectObject(hdc, host->FontInfo(font)->font);
@@ -18,7 +18,7 @@ void CRenderer::DrawPlainText(HDC hdc, CPaintHost* host, RECT& rect, const wchar
   SelectObject(hdc, previous);
 }
 
-void CRenderer::DrawHtmlText(HDC hdc, CPaintHost* host, RECT& rect, const wchar_t* text, DWORD color,
+void CRenderer::DrawHtmlText(HDC hdc, IRenderHostUI* host, RECT& rect, const wchar_t* text, DWORD color,
                              RECT* linkRects, CUIString* linkTargets, int& linkCount, int font, UINT style) {
   if (hdc == nullptr || host == nullptr || text == nullptr || IsRectEmpty(&rect)) {
     return;

@@ -1,7 +1,7 @@
 #pragma once
 
-// SkinUI core (ui/core, the lowest layer): the paint host, which binds a control tree to a
-// native window through the control contract (ControlUI.h) and knows no control class above it.
+// SkinUI window (ui/window): the paint host, which binds a control tree to a native window
+// through the control contract (ControlUI.h) and knows no control class above it.
 
 #include <windows.h>
 
@@ -13,6 +13,7 @@
 #include "ui/markup/ResourceSettings.h"
 #include "ui/render/HostResources.h"
 #include "ui/render/ImageAttributeText.h"
+#include "ui/render/RenderHost.h"
 #include "ui/window/InputRouter.h"
 #include "ui/window/NotifyQueue.h"
 #include "ui/window/PaintSurface.h"
@@ -38,9 +39,11 @@ struct ImageData;
 //   CNotifyQueue   notifications (now or queued), deferred deletion, timers    (NotifyQueue.h)
 //   CAccessibleServer  the window and tree for screen readers (AccessibleServer.h)
 //
-// and, shared by every host, the process-wide CResourceSettings (ResourceSettings.h). The
-// sections below name the file of each group of operations.
-class CPaintHost {
+// and, shared by every host, the process-wide CResourceSettings (ResourceSettings.h). It is
+// what the renderer asks for fonts, images and colours (IRenderHostUI, RenderHost.h), and is
+// never deleted through that interface (hence final). The sections below name the file of each
+// group of operations.
+class CPaintHost final : public IRenderHostUI {
 public:
   // ======== Construction and window binding (PaintHost.cpp) ========
   // The first host constructed sets up the process-wide state (common controls, "msimg32.dll",
@@ -58,7 +61,7 @@ public:
   HDC PaintDC() const { return m_paintDC; }
   CControlUI* Root() const { return m_root; }
   // Last mouse position seen, in client coordinates; (-1, -1) before any.
-  POINT MousePosition() const { return m_input.MousePosition(); }
+  POINT MousePosition() const override { return m_input.MousePosition(); }
   const CUIString& Name() const { return m_name; }
   // Repaints the whole client area: in layered mode by growing the layered dirty rectangle.
   void Invalidate();
@@ -197,20 +200,21 @@ public:
                       bool shared = false);
   // Null when the font cannot be created; a font already registered under `id` is replaced.
   HFONT AddFont(int id, const wchar_t* face, int size, bool bold, bool underline, bool italic, bool strikeout,
-                bool shared = false);
+                bool shared = false) override;
   // The font registered under `id`, or the default font.
   HFONT FindFont(int id);
   // A registered font with exactly these properties, or null.
-  HFONT FindFont(const wchar_t* face, int size, bool bold, bool underline, bool italic, bool strikeout);
+  HFONT FindFont(const wchar_t* face, int size, bool bold, bool underline, bool italic, bool strikeout) override;
   // Records are measured on demand; unregistered ids and handles give the default font's record.
-  FontData* FontInfo(int id);
-  FontData* FontInfo(HFONT font);
+  FontData* FontInfo(int id) override;
+  FontData* FontInfo(HFONT font) override;
   FontData* DefaultFontInfo();
   void RemoveAllFonts(bool shared = false);
 
   // Host set first, then the shared set; null if absent.
   ImageData* FindImage(const wchar_t* name);
-  ImageData* FindImageOrLoad(const wchar_t* name, const wchar_t* type = nullptr, DWORD mask = 0, bool useHsl = false);
+  ImageData* FindImageOrLoad(const wchar_t* name, const wchar_t* type = nullptr, DWORD mask = 0,
+                             bool useHsl = false) override;
   // Loads and registers an image, replacing one of the same name; null on failure. With a
   // resource type, a name starting with a digit is the integer resource id it starts with.
   ImageData* AddImage(const wchar_t* name, const wchar_t* type = nullptr, DWORD mask = 0, bool useHsl = false,
@@ -225,9 +229,9 @@ public:
   // Colours are 0xAARRGGBB.
   DWORD DefaultDisabledColor() const { return m_resources.disabledColor; }
   DWORD DefaultFontColor() const { return m_resources.fontColor; }
-  DWORD DefaultLinkColor() const { return m_resources.linkColor; }
-  DWORD DefaultLinkHoverColor() const { return m_resources.linkHoverColor; }
-  DWORD DefaultSelectedColor() const { return m_resources.selectedColor; }
+  DWORD DefaultLinkColor() const override { return m_resources.linkColor; }
+  DWORD DefaultLinkHoverColor() const override { return m_resources.linkHoverColor; }
+  DWORD DefaultSelectedColor() const override { return m_resources.selectedColor; }
   void SetDefaultDisabledColor(DWORD color, bool shared = false);
   void SetDefaultFontColor(DWORD color, bool shared = false);
   void SetDefaultLinkColor(DWORD color, bool shared = false);

@@ -107,8 +107,7 @@ short Clamp(short value, short high) {
 }  // namespace
 
 HostResources& CPaintHost::SharedResources() {
-  static HostResources shared;
-  return shared;
+  return HostResources::Shared();
 }
 
 // ---- Language texts ----
@@ -120,8 +119,7 @@ void CPaintHost::AddLanguageText(int id, const wchar_t* text) {
 }
 
 const wchar_t* CPaintHost::LanguageText(int id) {
-  const CUIString* text = static_cast<CUIString*>(SharedResources().languageTexts.Find(IdKey(id)));
-  return text != nullptr ? text->GetData() : nullptr;
+  return SharedResources().LanguageText(id);
 }
 
 void CPaintHost::RemoveLanguageText(int id) {
@@ -134,41 +132,7 @@ void CPaintHost::RemoveAllLanguageTexts() {
 }
 
 void CPaintHost::ExpandLanguageTokens(CUIString& text) {
-  const wchar_t* source = text.GetData();
-  if (wcschr(source, L'%') == nullptr) {
-    return;
-  }
-  // One pass from left to right: an inserted text is not searched again, so a text that
-  // contains its own token cannot make the expansion grow without end.
-  CUIString result;
-  const wchar_t* copied = source;
-  const wchar_t* p = source;
-  while ((p = wcschr(p, L'%')) != nullptr) {
-    if (p[1] != L'{') {
-      ++p;
-      continue;
-    }
-    const wchar_t* q = p + 2;
-    unsigned int id = 0;
-    while (*q >= L'0' && *q <= L'9') {
-      id = id * 10 + static_cast<unsigned int>(*q - L'0');
-      ++q;
-    }
-    const wchar_t* replacement = *q == L'}' ? LanguageText(static_cast<int>(id)) : nullptr;
-    if (replacement == nullptr) {
-      ++p;
-      continue;
-    }
-    result += CUIString(copied, static_cast<int>(p - copied));
-    result += replacement;
-    p = q + 1;
-    copied = p;
-  }
-  if (copied == source) {
-    return;
-  }
-  result += copied;
-  text = result;
+  SharedResources().ExpandLanguageTokens(text);
 }
 
 // ---- Plug-ins and HSL ----

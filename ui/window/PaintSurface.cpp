@@ -8,6 +8,7 @@
 
 #include "ui/render/GdiGuards.h"
 #include "ui/render/Renderer.h"
+#include "ui/window/PaintHost.h"
 
 namespace SkinUI {
 
