@@ -1,6 +1,6 @@
 #pragma once
 
-// Control contract (ui/core): the readers of attribute values, for every layer.
+// SkinUI base (ui/base): the readers of attribute values, for every layer.
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// SkinUI core (ui/core): the process-wide resource settings, read by the loaders and the host.
+// SkinUI markup (ui/markup): the process-wide resource settings, read by the loaders and the host.
 
 #include <windows.h>
 

@@ -1,10 +1,11 @@
 #pragma once
 
-// SkinUI's lowest layer, ui/core, holds the control contract with the paint host that speaks
-// it: this control base, the event records and flags (UIEvents.h), the listener interfaces
-// (UIListeners.h), the paint clip (PaintClip.h) and the attribute readers (AttributeValues.h).
-// The controls (ui/controls) and the layout builder (ui/builder) build on it; nothing in
-// ui/core includes them (the build checks: cmake/CheckLayers.cmake).
+// SkinUI's window folder, ui/window, holds the control contract with the paint host that
+// speaks it: this control base, the event records and flags (UIEvents.h), the listener
+// interfaces (UIListeners.h) and the paint clip (PaintClip.h); the attribute readers
+// (ui/base/AttributeValues.h) lie below it. The controls (ui/controls) and the layout builder
+// (ui/builder) build on it; nothing in ui/window or below includes them (the build checks:
+// cmake/CheckLayers.cmake).
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Paint host (ui/core): a control pointer that survives the control's deletion as null.
+// Paint host (ui/window): a control pointer that survives the control's deletion as null.
 
 #include "ui/window/PaintHost.h"
 

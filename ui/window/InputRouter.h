@@ -1,6 +1,6 @@
 #pragma once
 
-// Paint host collaborator (ui/core): input.
+// Paint host collaborator (ui/window): input.
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Paint host collaborator (ui/core): notifications, deferred deletion and timers.
+// Paint host collaborator (ui/window): notifications, deferred deletion and timers.
 
 #include <windows.h>
 

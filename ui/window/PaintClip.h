@@ -1,6 +1,6 @@
 #pragma once
 
-// Control contract (ui/core): the clip guard the control base and the containers paint under.
+// Control contract (ui/window): the clip guard the control base and the containers paint under.
 
 #include <windows.h>
 

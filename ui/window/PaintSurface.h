@@ -1,6 +1,6 @@
 #pragma once
 
-// Paint host collaborator (ui/core): the surface frames are composed on.
+// Paint host collaborator (ui/window): the surface frames are composed on.
 
 #include <windows.h>
 

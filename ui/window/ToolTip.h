@@ -1,6 +1,6 @@
 #pragma once
 
-// Paint host collaborator (ui/core), owned by the input router: the tooltip.
+// Paint host collaborator (ui/window), owned by the input router: the tooltip.
 
 #include <windows.h>
 #include <commctrl.h>

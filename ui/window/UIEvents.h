@@ -1,6 +1,6 @@
 #pragma once
 
-// Control contract (ui/core): the records and constants between the paint host and controls.
+// Control contract (ui/window): the records and constants between the paint host and controls.
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Control contract (ui/core): what the application registers with a paint host.
+// Control contract (ui/window): what the application registers with a paint host.
 
 #include <windows.h>
 

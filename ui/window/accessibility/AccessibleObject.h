@@ -1,6 +1,6 @@
 #pragma once
 
-// Paint host collaborator (ui/core): the IAccessible handed to accessibility clients.
+// Paint host collaborator (ui/window): the IAccessible handed to accessibility clients.
 
 #include <windows.h>
 // oleacc.h needs the OLE types, which WIN32_LEAN_AND_MEAN leaves out of windows.h.

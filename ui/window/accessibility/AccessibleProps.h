@@ -1,6 +1,6 @@
 #pragma once
 
-// Control contract (ui/core): what a control tells accessibility clients beyond its text and class.
+// Control contract (ui/window): what a control tells accessibility clients beyond its text and class.
 
 #include <windows.h>
 

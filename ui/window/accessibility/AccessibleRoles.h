@@ -1,6 +1,6 @@
 #pragma once
 
-// Control contract (ui/core): the accessible roles of controls.
+// Control contract (ui/window): the accessible roles of controls.
 
 #include <windows.h>
 

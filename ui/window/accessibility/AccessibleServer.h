@@ -1,6 +1,6 @@
 #pragma once
 
-// Paint host collaborator (ui/core): accessibility, served to screen readers through MSAA.
+// Paint host collaborator (ui/window): accessibility, served to screen readers through MSAA.
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Paint host collaborator (ui/core): the control tree as accessibility clients see it.
+// Paint host collaborator (ui/window): the control tree as accessibility clients see it.
 
 #include <windows.h>
 
