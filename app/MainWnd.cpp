@@ -7,8 +7,8 @@
 #include "app/SelfDelete.h"
 #include "app/UninstallWorker.h"
 #include "resources/resource_ids.h"
-#include "ui/core/ControlUI.h"
 #include "ui/builder/LayoutBuilder.h"
+#include "ui/window/ControlUI.h"
 
 using SkinUI::CControlUI;
 

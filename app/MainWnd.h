@@ -3,9 +3,9 @@
 
 #include "app/UninstallProgress.h"
 #include "app/WndThread.h"
-#include "ui/core/UIListeners.h"
-#include "ui/core/PaintHost.h"
-#include "ui/core/WindowWnd.h"
+#include "ui/window/PaintHost.h"
+#include "ui/window/UIListeners.h"
+#include "ui/window/WindowWnd.h"
 
 namespace SkinUI {
 class CControlUI;

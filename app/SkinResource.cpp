@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "ui/core/PaintHost.h"
+#include "ui/window/PaintHost.h"
 
 bool LoadSkinArchiveResource() {
   HINSTANCE module = SkinUI::CPaintHost::ResourceInstance();

@@ -9,7 +9,7 @@
 #include <cwctype>
 #include <vector>
 
-#include "ui/core/SystemLibrary.h"
+#include "ui/base/SystemLibrary.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "app/RelaunchFromTemp.h"
 #include "app/SingleInstance.h"
 #include "app/SkinResource.h"
-#include "ui/core/PaintHost.h"
+#include "ui/window/PaintHost.h"
 
 namespace {
 constexpr DWORD kMainWindowStyle = 0x16000000;  // WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN

@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "app/UninstallerMain.h"
-#include "ui/core/SystemLibrary.h"
+#include "ui/base/SystemLibrary.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // Before anything can load a library: from here on a library is looked for in the system

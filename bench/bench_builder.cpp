@@ -9,9 +9,9 @@
 #include <string>
 
 #include "ui/builder/LayoutBuilder.h"
-#include "ui/core/ControlUI.h"
-#include "ui/core/PaintHost.h"
-#include "ui/core/XmlDocument.h"
+#include "ui/markup/XmlDocument.h"
+#include "ui/window/ControlUI.h"
+#include "ui/window/PaintHost.h"
 
 using SkinUI::CControlUI;
 using SkinUI::CLayoutBuilder;

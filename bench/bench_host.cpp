@@ -7,9 +7,9 @@
 #include <stdio.h>
 
 #include "ui/controls/ContainerUI.h"
-#include "ui/core/ControlUI.h"
-#include "ui/core/PaintHost.h"
-#include "ui/core/WindowWnd.h"
+#include "ui/window/ControlUI.h"
+#include "ui/window/PaintHost.h"
+#include "ui/window/WindowWnd.h"
 
 using namespace SkinUI;
 

@@ -9,10 +9,10 @@
 #include <functional>
 #include <vector>
 
-#include "ui/core/ImageAttributeText.h"
-#include "ui/core/ImageData.h"
-#include "ui/core/PaintHost.h"
-#include "ui/core/Renderer.h"
+#include "ui/render/ImageAttributeText.h"
+#include "ui/render/ImageData.h"
+#include "ui/render/Renderer.h"
+#include "ui/window/PaintHost.h"
 
 using SkinUI::CPaintHost;
 using SkinUI::CRenderer;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "rapidxml.hpp"
-#include "ui/core/XmlDocument.h"
+#include "ui/markup/XmlDocument.h"
 
 using SkinUI::CXmlDocument;
 using SkinUI::CXmlNode;

@@ -1,18 +1,23 @@
 # Fails when a layer includes a header of a layer above it.
 #
-#   cmake -DROOT=<source folder> -DLAYERS=ui/core,ui/controls,ui/builder,app -P CheckLayers.cmake
+#   cmake -DROOT=<source folder> -DLAYERS=ui/base,ui/markup,ui/render,ui/window,ui/controls,ui/builder,app
+#         [-DREPORT=ON] -P CheckLayers.cmake
 #
 # LAYERS lists the layer folders from the lowest to the highest (comma-separated: a CMake list
 # does not survive a custom command's argument). Every quoted or angled include of the sources
 # below a layer folder that names a path inside another layer folder must name a lower layer or
 # the same one. An include of an unlisted folder next to the layers (e.g. "ui/widgets/X.h") is
 # a fault too: a new folder gets its place in the order first.
+#
+# With REPORT on it first prints each folder of the layers (a sub-folder on a line of its own)
+# with its files and lines, and the include arrows between those folders with their counts
+# (the build's target skinui_layer_report runs it so).
 if(NOT DEFINED ROOT OR NOT DEFINED LAYERS)
   message(FATAL_ERROR "CheckLayers.cmake needs -DROOT=<folder> and -DLAYERS=<low>,...,<high>")
 endif()
 string(REPLACE "," ";" layers "${LAYERS}")
 
-# The top folders the layers sit in ("ui" for "ui/core"); includes below them are checked.
+# The top folders the layers sit in ("ui" for "ui/base"); includes below them are checked.
 set(parents "")
 foreach(layer IN LISTS layers)
   string(REGEX REPLACE "/[^/]*$" "" parent "${layer}")
@@ -46,6 +51,39 @@ function(layer_of path out)
   set(${out} -1 PARENT_SCOPE)
 endfunction()
 
+# ---- The report's tallies: one variable per key, the keys in first-seen order ----
+set(report_keys "")
+function(add_to key amount)
+  string(MAKE_C_IDENTIFIER "${key}" id)
+  if(NOT DEFINED tally_${id})
+    set(report_keys ${report_keys} "${key}" PARENT_SCOPE)
+    set(tally_${id} 0)
+  endif()
+  math(EXPR sum "${tally_${id}} + ${amount}")
+  set(tally_${id} ${sum} PARENT_SCOPE)
+endfunction()
+
+function(count_lines path out)
+  file(READ "${path}" text)
+  string(REGEX MATCHALL "\n" newlines "${text}")
+  list(LENGTH newlines count)
+  set(${out} ${count} PARENT_SCOPE)
+endfunction()
+
+# `text` padded with spaces to `width` characters, on the right (LEFT: on the left).
+function(padded text width out)
+  string(LENGTH "${text}" length)
+  while(length LESS width)
+    if(ARGN STREQUAL "LEFT")
+      string(PREPEND text " ")
+    else()
+      string(APPEND text " ")
+    endif()
+    math(EXPR length "${length} + 1")
+  endwhile()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 set(faults "")
 set(index 0)
 foreach(layer IN LISTS layers)
@@ -55,10 +93,22 @@ foreach(layer IN LISTS layers)
   foreach(source IN LISTS sources)
     file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
     file(RELATIVE_PATH shown "${ROOT}" "${source}")
+    if(REPORT)
+      get_filename_component(folder "${shown}" DIRECTORY)
+      count_lines("${source}" lines)
+      add_to("files ${folder}" 1)
+      add_to("lines ${folder}" ${lines})
+    endif()
     foreach(line IN LISTS includes)
       string(REGEX MATCH "[\"<]([^\">]+)[\">]" unused "${line}")
       set(target "${CMAKE_MATCH_1}")
       layer_of("${target}" target_index)
+      if(REPORT AND target_index GREATER_EQUAL 0)
+        get_filename_component(target_folder "${target}" DIRECTORY)
+        if(NOT target_folder STREQUAL folder)
+          add_to("arrow ${folder} -> ${target_folder}" 1)
+        endif()
+      endif()
       if(target_index EQUAL -2)
         list(APPEND faults "${shown}: includes ${target}, which is in no layer (layers: ${LAYERS})")
       elseif(target_index GREATER index)
@@ -69,6 +119,44 @@ foreach(layer IN LISTS layers)
   endforeach()
   math(EXPR index "${index} + 1")
 endforeach()
+
+if(REPORT)
+  set(folders "")
+  set(arrows "")
+  foreach(key IN LISTS report_keys)
+    if(key MATCHES "^files (.*)$")
+      list(APPEND folders "${CMAKE_MATCH_1}")
+    elseif(key MATCHES "^arrow (.*)$")
+      list(APPEND arrows "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  set(report "Folders, lowest first:\n")
+  set(total_lines 0)
+  set(total_files 0)
+  foreach(folder IN LISTS folders)
+    string(MAKE_C_IDENTIFIER "files ${folder}" files_id)
+    string(MAKE_C_IDENTIFIER "lines ${folder}" lines_id)
+    padded("  ${folder}" 28 name)
+    padded("${tally_${lines_id}}" 6 lines LEFT)
+    padded("${tally_${files_id}}" 4 files LEFT)
+    string(APPEND report "${name}${lines} lines${files} files\n")
+    math(EXPR total_lines "${total_lines} + ${tally_${lines_id}}")
+    math(EXPR total_files "${total_files} + ${tally_${files_id}}")
+  endforeach()
+  padded("  all" 28 name)
+  padded("${total_lines}" 6 lines LEFT)
+  padded("${total_files}" 4 files LEFT)
+  string(APPEND report "${name}${lines} lines${files} files\n")
+  list(LENGTH arrows arrow_count)
+  string(APPEND report "Include arrows between folders (${arrow_count}; includes per arrow):\n")
+  list(SORT arrows)
+  foreach(arrow IN LISTS arrows)
+    string(MAKE_C_IDENTIFIER "arrow ${arrow}" arrow_id)
+    padded("  ${arrow}" 50 name)
+    string(APPEND report "${name}${tally_${arrow_id}}\n")
+  endforeach()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${report}")
+endif()
 
 if(faults)
   list(LENGTH faults count)

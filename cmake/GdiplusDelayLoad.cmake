@@ -1,7 +1,7 @@
 # gdiplus.dll is not on the KnownDLLs list of every Windows version the program runs on, and a
 # static import of it would be looked for in the executable's own folder first. So it is
 # delay-loaded: the import library made here resolves each Gdip* function on its first call
-# through the C runtime's __delayLoadHelper2, whose notification hook (ui/core/SystemLibrary.cpp)
+# through the C runtime's __delayLoadHelper2, whose notification hook (ui/base/SystemLibrary.cpp)
 # loads gdiplus.dll from the system folder only. Call sites stay as they are.
 #
 # The export list comes from the toolchain's own import library of gdiplus, so every Gdip*
@@ -39,7 +39,7 @@ add_custom_command(OUTPUT ${_gdiplus_delaylib}
 add_custom_target(gdiplus_delayed_lib DEPENDS ${_gdiplus_delaylib})
 
 # Whoever links it also links the hook: asking for the hook's symbol up front makes the linker take
-# it from skinui_core, which comes before the runtime library's empty default.
+# it from skinui_base, which comes before the runtime library's empty default.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(_hook_symbol ___pfnDliNotifyHook2)
 else()

@@ -14,7 +14,7 @@
 #include "tests/app/EngineFixtures.h"
 #include "tests/app/PlantedFiles.h"
 #include "tests/support/ProcessRunner.h"
-#include "ui/core/SystemLibrary.h"
+#include "ui/base/SystemLibrary.h"
 
 using namespace enginetest;
 using testsupport::RunProcess;

@@ -18,7 +18,7 @@
 #include "tests/app/EngineFixtures.h"
 #include "tests/app/MainWndTestAccess.h"
 #include "tests/support/ProcessRunner.h"
-#include "ui/core/ControlUI.h"
+#include "ui/window/ControlUI.h"
 
 using namespace enginetest;
 using BarStep = MainWndTestAccess::BarStep;

@@ -651,8 +651,8 @@ TEST(SingleInstance, SecondInstanceRestoresTheFirstWindowAndEnds) {
 }
 
 #include "app/SkinResource.h"
-#include "ui/core/PaintHost.h"
-#include "ui/core/XmlDocument.h"
+#include "ui/markup/XmlDocument.h"
+#include "ui/window/PaintHost.h"
 
 TEST(SkinResource, ArchiveFromTheResourceServesMainXml) {
   // This test executable carries the product's skin as its own "ZIPRES" 102.

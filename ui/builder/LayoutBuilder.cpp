@@ -3,15 +3,15 @@
 #include <stdlib.h>
 #include <wchar.h>
 
+#include "ui/base/AttributeValues.h"
 #include "ui/controls/ButtonUI.h"
 #include "ui/controls/ContainerUI.h"
 #include "ui/controls/HorizontalLayoutUI.h"
 #include "ui/controls/LabelUI.h"
 #include "ui/controls/VerticalLayoutUI.h"
-#include "ui/core/AttributeValues.h"
-#include "ui/core/ControlUI.h"
-#include "ui/core/PaintHost.h"
-#include "ui/core/ResourceSettings.h"
+#include "ui/markup/ResourceSettings.h"
+#include "ui/window/ControlUI.h"
+#include "ui/window/PaintHost.h"
 
 namespace SkinUI {
 

@@ -1,12 +1,12 @@
 #pragma once
 
 // SkinUI's top layer, ui/builder: turns a layout document into a tree of the controls of
-// ui/controls for a paint host of ui/core. It is the only part of the framework that knows
+// ui/controls for a paint host of ui/window. It is the only part of the framework that knows
 // every control class; only the application is above it.
 
 #include <windows.h>
 
-#include "ui/core/XmlDocument.h"
+#include "ui/markup/XmlDocument.h"
 
 namespace SkinUI {
 

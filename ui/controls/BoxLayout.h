@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "ui/core/UIGeometry.h"
+#include "ui/base/UIGeometry.h"
 
 namespace SkinUI {
 

@@ -2,9 +2,9 @@
 
 #include <wchar.h>
 
-#include "ui/core/AttributeValues.h"
-#include "ui/core/PaintHost.h"
-#include "ui/core/Renderer.h"
+#include "ui/base/AttributeValues.h"
+#include "ui/render/Renderer.h"
+#include "ui/window/PaintHost.h"
 
 namespace SkinUI {
 

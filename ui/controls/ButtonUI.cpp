@@ -5,11 +5,11 @@
 #include <stdlib.h>
 #include <wchar.h>
 
+#include "ui/base/AttributeValues.h"
 #include "ui/controls/EffectText.h"
-#include "ui/core/AttributeValues.h"
-#include "ui/core/ImageData.h"
-#include "ui/core/PaintHost.h"
-#include "ui/core/Renderer.h"
+#include "ui/render/ImageData.h"
+#include "ui/render/Renderer.h"
+#include "ui/window/PaintHost.h"
 
 namespace SkinUI {
 

@@ -2,9 +2,9 @@
 
 #include <wchar.h>
 
-#include "ui/core/AttributeValues.h"
-#include "ui/core/PaintClip.h"
-#include "ui/core/PaintHost.h"
+#include "ui/base/AttributeValues.h"
+#include "ui/window/PaintClip.h"
+#include "ui/window/PaintHost.h"
 
 namespace SkinUI {
 

@@ -1,13 +1,13 @@
 #pragma once
 
 // SkinUI's middle layer, ui/controls: the controls the layouts are made of (this container,
-// the vertical and horizontal layouts, the label, the button), each a CControlUI of ui/core.
-// Includes only ui/core and its own layer; the layout builder (ui/builder) sits above it.
+// the vertical and horizontal layouts, the label, the button), each a CControlUI of ui/window.
+// Includes only the folders below it and its own; the layout builder (ui/builder) sits above it.
 
 #include <windows.h>
 
-#include "ui/core/ControlUI.h"
-#include "ui/core/UIArrays.h"
+#include "ui/base/UIArrays.h"
+#include "ui/window/ControlUI.h"
 
 namespace SkinUI {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "ui/core/PaintHost.h"
+#include "ui/window/PaintHost.h"
 
 namespace SkinUI {
 

@@ -7,10 +7,10 @@
 
 #include <cmath>
 
+#include "ui/base/AttributeValues.h"
 #include "ui/controls/EffectText.h"
-#include "ui/core/AttributeValues.h"
-#include "ui/core/PaintHost.h"
-#include "ui/core/Renderer.h"
+#include "ui/render/Renderer.h"
+#include "ui/window/PaintHost.h"
 
 namespace SkinUI {
 

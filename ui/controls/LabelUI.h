@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "ui/controls/EffectText.h"
-#include "ui/core/ControlUI.h"
+#include "ui/window/ControlUI.h"
 
 namespace SkinUI {
 

@@ -7,7 +7,7 @@
 #include "ui/builder/LayoutBuilder.h"
 #include "ui/controls/ContainerUI.h"
 #include "ui/controls/LabelUI.h"
-#include "ui/core/PaintHost.h"
+#include "ui/window/PaintHost.h"
 
 using namespace SkinUI;
 using namespace controls_test;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/core/PixelCanvas.h"
+#include "tests/ui/render/PixelCanvas.h"
 #include "tests/ui/support/ControlTestSupport.h"
 #include "tests/ui/support/HostWindow.h"
 #include "ui/builder/LayoutBuilder.h"
@@ -12,8 +12,8 @@
 #include "ui/controls/HorizontalLayoutUI.h"
 #include "ui/controls/LabelUI.h"
 #include "ui/controls/VerticalLayoutUI.h"
-#include "ui/core/ImageData.h"
-#include "ui/core/PaintHost.h"
+#include "ui/render/ImageData.h"
+#include "ui/window/PaintHost.h"
 
 using namespace SkinUI;
 using namespace controls_test;

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "tests/ui/core/PixelCanvas.h"
+#include "tests/ui/render/PixelCanvas.h"
 #include "tests/ui/support/ControlTestSupport.h"
 #include "ui/controls/ContainerUI.h"
 #include "ui/controls/HorizontalLayoutUI.h"
 #include "ui/controls/VerticalLayoutUI.h"
-#include "ui/core/PaintHost.h"
+#include "ui/window/PaintHost.h"
 
 using namespace SkinUI;
 using namespace controls_test;

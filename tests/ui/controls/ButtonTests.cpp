@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/core/PixelCanvas.h"
+#include "tests/ui/render/PixelCanvas.h"
 #include "tests/ui/support/ControlTestSupport.h"
 #include "tests/ui/support/HostWindow.h"
 #include "ui/controls/ButtonUI.h"
 #include "ui/controls/VerticalLayoutUI.h"
-#include "ui/core/ImageData.h"
-#include "ui/core/PaintHost.h"
+#include "ui/render/ImageData.h"
+#include "ui/window/PaintHost.h"
 
 using namespace SkinUI;
 using namespace controls_test;

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/core/PixelCanvas.h"
+#include "tests/ui/render/PixelCanvas.h"
 #include "tests/ui/support/ControlTestSupport.h"
 #include "tests/ui/support/HostWindow.h"
 #include "ui/controls/LabelUI.h"
-#include "ui/core/PaintHost.h"
+#include "ui/window/PaintHost.h"
 
 using namespace SkinUI;
 using namespace controls_test;

@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "ui/controls/ContainerUI.h"
-#include "ui/core/ControlUI.h"
+#include "ui/window/ControlUI.h"
 
 inline std::ostream& operator<<(std::ostream& os, const RECT& r) {
   return os << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "ui/core/ControlUI.h"
-#include "ui/core/PaintHost.h"
-#include "ui/core/UIListeners.h"
-#include "ui/core/WindowWnd.h"
+#include "ui/window/ControlUI.h"
+#include "ui/window/PaintHost.h"
+#include "ui/window/UIListeners.h"
+#include "ui/window/WindowWnd.h"
 
 inline bool operator==(const SIZE& a, const SIZE& b) {
   return a.cx == b.cx && a.cy == b.cy;

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "ui/core/PaintHost.h"
+#include "ui/window/PaintHost.h"
 
 namespace SkinUI {
 
