@@ -31,6 +31,9 @@ class Handle {
   HANDLE handle_;
 };
 
+constexpr int kInUseRetries = 10;
+constexpr DWORD kInUseRetryMs = 100;
+
 bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 bool AttributesOf(HANDLE handle, DWORD& attributes) {
@@ -212,7 +215,21 @@ void RemoveHeldFolder(HeldFolder& folder, RemovalLeftovers& left) {
   if (!folder.StillAtItsPath()) {
     left.kept.push_back(folder.Path());  // not the folder that was checked any more: untouched
   } else {
-    RemoveOpenedFolder(folder.Handle(), folder.Path(), folder.Deletable(), left);
+    // The images of processes ended just before may stay in use for a moment: files only in
+    // use get a few more passes before they count as left. The held folder's own deletion is
+    // asked for once, in the last pass (its handle keeps what that request left behind).
+    RemovalLeftovers pass;
+    for (int attempt = 0; attempt < kInUseRetries; ++attempt) {
+      pass = RemovalLeftovers();
+      RemoveOpenedFolder(folder.Handle(), folder.Path(), false, pass);
+      if (pass.files.empty() || !pass.kept.empty()) break;
+      Sleep(kInUseRetryMs);
+    }
+    pass = RemovalLeftovers();
+    RemoveOpenedFolder(folder.Handle(), folder.Path(), folder.Deletable(), pass);
+    left.files.insert(left.files.end(), pass.files.begin(), pass.files.end());
+    left.folders.insert(left.folders.end(), pass.folders.begin(), pass.folders.end());
+    left.kept.insert(left.kept.end(), pass.kept.begin(), pass.kept.end());
   }
   folder.Close();
 }

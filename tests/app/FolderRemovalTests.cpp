@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/FolderRemoval.h"
@@ -202,6 +203,29 @@ TEST_F(FolderRemoval, AReadOnlyFileWithASecondNameIsKeptAsItIs) {
   EXPECT_FALSE(ScheduleDeletionAtRestart(left, AdministratorsAndWineUser()));
   EXPECT_TRUE(PendingDeletions().empty());
   SetFileAttributesW(otherName.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A file that a process ended just before still holds for a moment: released while the removal
+// runs, it goes with the rest instead of being left.
+TEST_F(FolderRemoval, AFileReleasedWhileTheRemovalRunsGoesToo) {
+  const std::wstring heldPath = tree_ + L"\\Quorvex.exe";
+  const std::wstring marker = tree_ + L"\\a.txt";
+  ASSERT_TRUE(WriteFile(heldPath));
+  ASSERT_TRUE(WriteFile(marker));
+  HANDLE held = CreateFileW(heldPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  // Let go once the removal is under way (the marker is gone).
+  std::thread releaser([&] {
+    const DWORD start = GetTickCount();
+    while (Exists(marker) && GetTickCount() - start < 30000) Sleep(1);
+    CloseHandle(held);
+  });
+
+  RemovalLeftovers left;
+  RemoveTreeWithoutFollowingLinks(tree_, left);
+  releaser.join();
+  EXPECT_TRUE(left.Empty());
+  EXPECT_FALSE(Exists(tree_));
 }
 
 // A program that is not the client's keeps a file open: the rest goes now, the file and the
