@@ -1,5 +1,7 @@
 #include "app/TempCopyFolder.h"
 
+#include "app/HeldFolder.h"
+
 #include <aclapi.h>
 #include <objbase.h>
 #include <sddl.h>
@@ -43,12 +45,6 @@ std::wstring NewFolderName() {
   if (StringFromGUID2(guid, text, 40) != 39) return std::wstring();
   // "{...}" without the braces.
   return std::wstring(kCopyFolderPrefix) + std::wstring(text + 1, 36);
-}
-
-constexpr DWORD kFinalPathUnits = 32768;
-
-std::wstring WithoutLongPrefix(const std::wstring& path) {
-  return path.compare(0, 4, L"\\\\?\\") == 0 ? path.substr(4) : path;
 }
 
 bool IsTrustedSid(PSID sid, PSID systemFolderOwner) {
@@ -116,12 +112,7 @@ bool IsProtectedCopyFolder(const std::wstring& folder) {
               (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
   // What was opened lies where the path says: a platform that opens a link's target (Wine) shows
   // the target's attributes, but not its place.
-  std::vector<wchar_t> real(kFinalPathUnits, L'\0');
-  const DWORD realLength =
-      ours ? GetFinalPathNameByHandleW(handle, real.data(), kFinalPathUnits, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS) : 0;
-  ours = ours && realLength > 0 && realLength < kFinalPathUnits &&
-         Upper(WithoutLongPrefix(std::wstring(real.data(), realLength))) ==
-             Upper(WithoutTrailingBackslash(LongForm(folder)));
+  ours = ours && SamePath(RealPathOf(handle), WithoutTrailingBackslash(LongForm(folder)));
   PSECURITY_DESCRIPTOR descriptor = nullptr;  // LocalFree
   ours = ours &&
          GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
