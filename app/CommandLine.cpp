@@ -120,7 +120,13 @@ std::wstring QuoteArgument(const std::wstring& argument) {
 bool ParseOptions(const std::vector<std::wstring>& arguments, UninstallOptions& options, std::wstring& bad) {
   options = UninstallOptions();
   bad.clear();
+  bool valid = true;
   for (const std::wstring& argument : arguments) {
+    // After a refused argument only silence is still looked for: nothing may be shown then.
+    if (!valid) {
+      if (SameSwitch(argument, L"/S") || SameSwitch(argument, L"/quiet")) options.silent = true;
+      continue;
+    }
     bool forward = true;
     if (SameSwitch(argument, L"/S") || SameSwitch(argument, L"/quiet")) {
       options.silent = true;
@@ -140,17 +146,19 @@ bool ParseOptions(const std::vector<std::wstring>& arguments, UninstallOptions& 
       if (colon == std::wstring::npos || !ParseHex(values.substr(0, colon), options.handoffPipe) ||
           !ParseHex(values.substr(colon + 1), options.handoffProcess)) {
         bad = argument;
-        return false;
+        valid = false;
+        continue;
       }
       options.handoff = true;
       forward = false;
     } else {
       bad = argument;
-      return false;
+      valid = false;
+      continue;
     }
     if (forward) options.forwarded.push_back(argument);
   }
-  return true;
+  return valid;
 }
 
 bool ParseProcessOptions(UninstallOptions& options, std::wstring& bad) {

@@ -36,7 +36,8 @@ struct UninstallOptions {
 
 // Reads the arguments after the program's name. Switches are case-insensitive. False, with the
 // first argument it does not know in `bad`, for anything else (an empty "/LOG=", a repeated or
-// malformed internal switch included); `options` is then not to be used.
+// malformed internal switch included); `options` is then not to be used, except `silent`, which
+// tells whether a /S or /quiet was given anywhere.
 bool ParseOptions(const std::vector<std::wstring>& arguments, UninstallOptions& options, std::wstring& bad);
 
 // The process's own command line (GetCommandLineW) split and parsed.

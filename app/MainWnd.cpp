@@ -51,7 +51,8 @@ CMainWnd::~CMainWnd() {
   if (thread.StopAll() > 0) {
     // The terminated worker may have died holding the heap's or the loader's lock; the teardown
     // from here on (members, runtime, DLL detach) takes such locks and could wait for ever.
-    TerminateProcess(GetCurrentProcess(), 0);
+    // The steps did not all run.
+    TerminateProcess(GetCurrentProcess(), kExitFailed);
   }
   g_mainWnd = nullptr;
 }
