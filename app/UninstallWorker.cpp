@@ -34,6 +34,18 @@ class StepTeller {
   IUninstallReport* report_;
 };
 
+// The client's uninstall registration is there, in either registry view.
+bool RegistrationExists() {
+  for (REGSAM view : {static_cast<REGSAM>(0), static_cast<REGSAM>(KEY_WOW64_64KEY)}) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_QUERY_VALUE | view, &key) == ERROR_SUCCESS) {
+      RegCloseKey(key);
+      return true;
+    }
+  }
+  return false;
+}
+
 // With `needWindow`, the steps the window is told of run only while it is there.
 void RunUninstallSteps(UninstallJob* job, bool needWindow) {
   IUninstallWindowUI* const mainWnd = g_mainWnd;
@@ -68,6 +80,11 @@ void RunUninstallSteps(UninstallJob* job, bool needWindow) {
     std::vector<std::wstring> later;
     folderOutcome = RemoveInstallLocation(client, job ? job->goesLater : std::wstring(), tell.Report(), &later);
     if (job) job->later = later;
+    // A registration that proves no folder: whatever folder the client has stays.
+    if (folderOutcome == InstallFolderOutcome::NotNamed && tell.Report() && RegistrationExists()) {
+      tell.Report()->ItemStayed(L"the installation folder (the registration names no copy of this uninstaller)",
+                                ERROR_FILE_NOT_FOUND);
+    }
     if (g_mainWnd) g_mainWnd->Progress().locationStepDone = folderOutcome != InstallFolderOutcome::NotNamed ? 1 : 0;
     tell.Ended(L"installation and data folders", folderOutcome == InstallFolderOutcome::Cleared,
                folderOutcome == InstallFolderOutcome::NotNamed ? L"the registration names no copy of this uninstaller"

@@ -50,7 +50,8 @@ struct CopyRun {
 CopyRun* g_run = nullptr;
 
 // The copy's end: the exit code in the log and to the first process; once the steps ran, the
-// first process's file and folder once it has ended; then the copy's own deletion.
+// first process's file and folder once it has ended; then the copy's own deletion, whatever the
+// end (a cancel, a second instance, the uninstall done).
 void FinishRun(DWORD code) {
   CopyRun* run = g_run;
   g_run = nullptr;
@@ -60,7 +61,9 @@ void FinishRun(DWORD code) {
   if (run->job.ran && !run->job.later.empty() && run->handoff.WaitForFirstProcess(kFirstProcessEndWaitMs)) {
     RemoveFirstProcessFiles(run->job.later, &run->log);
   }
-  if (run->isCopy) ScheduleSelfDelete();
+  // Only the copy its first process started is ours to delete: a copy run by hand may be
+  // another instance's running file.
+  if (run->isCopy && run->handoff.Accepted()) ScheduleSelfDelete();
 }
 
 void FinishRunAtProcessEnd(DWORD code) { FinishRun(code); }
