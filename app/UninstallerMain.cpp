@@ -61,9 +61,9 @@ void FinishRun(DWORD code) {
   if (run->job.ran && !run->job.later.empty() && run->handoff.WaitForFirstProcess(kFirstProcessEndWaitMs)) {
     RemoveFirstProcessFiles(run->job.later, &run->log);
   }
-  // Only the copy its first process started is ours to delete: a copy run by hand may be
-  // another instance's running file.
-  if (run->isCopy && run->handoff.Accepted()) ScheduleSelfDelete();
+  // A copy started by hand that only deferred to a running instance may be that instance's own
+  // file: it stays.
+  if (run->isCopy && (run->handoff.Accepted() || code != kExitAnotherRunning)) ScheduleSelfDelete();
 }
 
 void FinishRunAtProcessEnd(DWORD code) { FinishRun(code); }
