@@ -124,11 +124,19 @@ class UninstallerRun:
         command = quoted(program or installation.uninstaller) + (" " + switches if switches else "")
         self.first = prefix.start(fleet_caller(), "run", command, lc_all=lc_all, cwd=cwd,
                                   dll_overrides=dll_overrides, capture=True)
+        test.addCleanup(self.close)
         self.copy_pid = None
         self.copy = None          # Windows path of the running copy
         self.copy_folder = None   # and of its folder
         self.main = None
         self.box = None
+
+    def close(self):
+        """The caller's process ended and its output read, whatever the case did."""
+        if self.first.poll() is None:
+            self.first.kill()
+        if self.first.stdout and not self.first.stdout.closed:
+            self.first.communicate()
 
     def wait_relaunched(self):
         """The copy runs from a new folder of its own in the Windows temporary folder, which
