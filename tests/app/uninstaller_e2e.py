@@ -107,7 +107,7 @@ def exit_code_of(caller, timeout):
     out, _ = caller.communicate(timeout=timeout)
     lines = [l for l in out.decode("utf-8", "replace").replace("\r", "").split("\n") if l.startswith("exit ")]
     if caller.returncode != 0 or len(lines) != 1:
-        raise AssertionError("the fleet caller failed: %r" % out)
+        raise AssertionError("the fleet caller failed (%s): %r" % (caller.returncode, out))
     return int(lines[0].split()[1])
 
 
@@ -754,16 +754,18 @@ class UninstallerEndToEnd(unittest.TestCase):
             cover.wait()
         # A fleet tool's silent run meanwhile, asked to log to a link to another file: 1618,
         # nothing shown, the file behind the link untouched, and its own copy removed.
-        victim = prefix.unix_path(installation.temp) + "/qv-victim.txt"
-        link = installation.temp + "\\qv-link.log"
+        # (Outside the user folders: the prefix refuses to run with a link in them.)
+        folder = os.path.join(prefix.drive_c, "qv-link-test")
+        os.makedirs(folder, exist_ok=True)
+        self.addCleanup(subprocess.run, ["rm", "-rf", "--", folder])
+        victim, link = folder + "/victim.txt", "C:\\qv-link-test\\link.log"
         with open(victim, "w") as f:
             f.write("the user's own\n")
-        os.symlink("qv-victim.txt", prefix.unix_path(installation.temp) + "/qv-link.log")
-        self.addCleanup(lambda: [os.remove(p) for p in (victim, prefix.unix_path(installation.temp) + "/qv-link.log")
-                                 if os.path.lexists(p)])
+        os.symlink("victim.txt", folder + "/link.log")
         silent = prefix.start(fleet_caller(), "registry", "QuietUninstallString", '"/LOG=%s"' % link, capture=True)
         self.assertEqual(ANOTHER_RUNNING, exit_code_of(silent, 60), "a silent second instance ends with 1618")
-        self.assertEqual([run.main], [w for w in qvdesktop.windows_of_class("uninstall.exe")], "nothing shown")
+        self.assertEqual({run.main.id, run.box.id}, {w.id for w in qvdesktop.windows_of_class("uninstall.exe")},
+                         "nothing shown but the first instance's window and box")
         with open(victim) as f:
             self.assertEqual("the user's own\n", f.read(), "written through the link")
         self.assertIsNotNone(qvstage.wait_for(lambda: installation.copy_folders() == [run.copy_folder], 30),
