@@ -178,15 +178,14 @@ class UninstallerRun:
         self.test.assertIsNotNone(qvstage.wait_for(lambda: not self.box.mapped(), 10), "the box closes")
 
     def wait_ended(self, timeout=60, code=SUCCESS):
-        """The window goes, then the caller's process ends with `code`, and the copy too (its low
-        8 bits are all a Linux exit status keeps); returns when the copy ended."""
+        """The window goes, then the caller's process ends with `code` (the code the copy handed
+        back), and the copy ends too; returns when the copy ended. (The copy's own Linux exit
+        status says nothing: an emulated 32-bit Wine process ends with 0 whatever its code.)"""
         t = self.test
         t.assertIsNotNone(qvstage.wait_for(lambda: not self.main.mapped(), timeout), "the window closes")
         t.assertEqual(code, exit_code_of(self.first, 30), "exit code the caller read")
-        copy_code = reaper.exit_code(self.copy_pid, 30)
-        ended = time.time()
-        t.assertEqual(code & 0xFF, copy_code, "exit code of the uninstaller's copy")
-        return ended
+        t.assertIsNotNone(reaper.exit_code(self.copy_pid, 30), "the uninstaller's copy ends")
+        return time.time()
 
     def wait_copy_deleted(self, ended):
         """The copy outlives its process; about 3 s later it is deleted, and then its folder."""
