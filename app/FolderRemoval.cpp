@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "app/UninstallReport.h"
+
 namespace {
 
 constexpr DWORD kOpenFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
@@ -208,9 +210,48 @@ std::wstring ParentOf(const std::wstring& path) {
   return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
 }
 
+// Moves `goesLater` from the in-use files, and the folders left that hold it, to `later`.
+void SetAsideForLater(RemovalLeftovers& pass, const std::wstring& goesLater) {
+  if (goesLater.empty()) return;
+  bool found = false;
+  for (auto it = pass.files.begin(); it != pass.files.end(); ++it) {
+    if (SamePath(*it, goesLater)) {
+      pass.files.erase(it);
+      found = true;
+      break;
+    }
+  }
+  if (!found) return;
+  pass.later.push_back(goesLater);
+  for (auto it = pass.folders.begin(); it != pass.folders.end();) {
+    const std::wstring& folder = *it;
+    const bool holdsIt = goesLater.size() > folder.size() && goesLater[folder.size()] == L'\\' &&
+                         SamePath(goesLater.substr(0, folder.size()), folder);
+    if (holdsIt) {
+      pass.later.push_back(folder);
+      it = pass.folders.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 }  // namespace
 
-void RemoveHeldFolder(HeldFolder& folder, RemovalLeftovers& left) {
+DWORD LeftoverError(const std::wstring& path) {
+  Handle item(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, kOpenFlags,
+                          nullptr));
+  if (!item.Valid()) return GetLastError();
+  DWORD attributes = 0;
+  if (!AttributesOf(item.Get(), attributes) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      !SamePath(RealPathOf(item.Get()), path)) {
+    return ERROR_CANT_ACCESS_FILE;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_DIR_NOT_EMPTY;
+  return ERROR_SHARING_VIOLATION;
+}
+
+void RemoveHeldFolder(HeldFolder& folder, RemovalLeftovers& left, const std::wstring& goesLater) {
   if (folder.GetState() == HeldFolder::State::Missing || folder.GetState() == HeldFolder::State::Closed) return;
   if (!folder.StillAtItsPath()) {
     left.kept.push_back(folder.Path());  // not the folder that was checked any more: untouched
@@ -222,11 +263,14 @@ void RemoveHeldFolder(HeldFolder& folder, RemovalLeftovers& left) {
     for (int attempt = 0; attempt < kInUseRetries; ++attempt) {
       pass = RemovalLeftovers();
       RemoveOpenedFolder(folder.Handle(), folder.Path(), false, pass);
+      SetAsideForLater(pass, goesLater);
       if (pass.files.empty() || !pass.kept.empty()) break;
       Sleep(kInUseRetryMs);
     }
     pass = RemovalLeftovers();
     RemoveOpenedFolder(folder.Handle(), folder.Path(), folder.Deletable(), pass);
+    SetAsideForLater(pass, goesLater);
+    left.later.insert(left.later.end(), pass.later.begin(), pass.later.end());
     left.files.insert(left.files.end(), pass.files.begin(), pass.files.end());
     left.folders.insert(left.folders.end(), pass.folders.begin(), pass.folders.end());
     left.kept.insert(left.kept.end(), pass.kept.begin(), pass.kept.end());
@@ -239,8 +283,12 @@ void RemoveTreeWithoutFollowingLinks(const std::wstring& folder, RemovalLeftover
   RemoveHeldFolder(held, left);
 }
 
-bool ScheduleDeletionAtRestart(const RemovalLeftovers& left, const TrustedPrincipals& trusted) {
+bool ScheduleDeletionAtRestart(const RemovalLeftovers& left, const TrustedPrincipals& trusted,
+                               IUninstallReport* report) {
   bool all = left.kept.empty();
+  if (report) {
+    for (const std::wstring& path : left.kept) report->ItemStayed(path, LeftoverError(path));
+  }
   std::map<std::wstring, bool> safeFolders;  // by parent folder, checked once each
   for (const std::vector<std::wstring>* list : {&left.files, &left.folders}) {
     for (const std::wstring& path : *list) {
@@ -249,16 +297,27 @@ bool ScheduleDeletionAtRestart(const RemovalLeftovers& left, const TrustedPrinci
       if (known == safeFolders.end()) {
         known = safeFolders.emplace(parent, OnlyTrustedCanChangeFolderChain(parent, trusted)).first;
       }
-      if (!known->second || !MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) all = false;
+      if (!known->second) {
+        all = false;
+        if (report) report->ItemStayed(path, ERROR_ACCESS_DENIED);  // others may change a folder above it
+      } else if (!MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+        all = false;
+        if (report) report->ItemStayed(path, GetLastError());
+      } else if (report) {
+        report->ItemScheduled(path);
+      }
     }
   }
   return all;
 }
 
-bool RemoveHeldFolderNowOrAtRestart(HeldFolder& folder, const TrustedPrincipals& trusted) {
+bool RemoveHeldFolderNowOrAtRestart(HeldFolder& folder, const TrustedPrincipals& trusted,
+                                    const std::wstring& goesLater, IUninstallReport* report,
+                                    std::vector<std::wstring>* later) {
   RemovalLeftovers left;
-  RemoveHeldFolder(folder, left);
-  return left.Empty() || ScheduleDeletionAtRestart(left, trusted);
+  RemoveHeldFolder(folder, left, goesLater);
+  if (later) later->insert(later->end(), left.later.begin(), left.later.end());
+  return left.Empty() || ScheduleDeletionAtRestart(left, trusted, report);
 }
 
 bool DeleteFileWithoutFollowingLinks(const std::wstring& path) {

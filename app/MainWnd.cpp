@@ -4,7 +4,9 @@
 
 #include <cwchar>
 
+#include "app/ProcessEnd.h"
 #include "app/SelfDelete.h"
+#include "app/UninstallReport.h"
 #include "app/UninstallWorker.h"
 #include "resources/resource_ids.h"
 #include "ui/builder/LayoutBuilder.h"
@@ -49,7 +51,8 @@ CMainWnd::~CMainWnd() {
   if (thread.StopAll() > 0) {
     // The terminated worker may have died holding the heap's or the loader's lock; the teardown
     // from here on (members, runtime, DLL detach) takes such locks and could wait for ever.
-    TerminateProcess(GetCurrentProcess(), 0);
+    // The steps did not all run.
+    TerminateProcess(GetCurrentProcess(), kExitFailed);
   }
   g_mainWnd = nullptr;
 }
@@ -173,7 +176,7 @@ void CMainWnd::RequestClose() {
   if (closing) return;
   if (!uninstallStarted) {
     // Before the user's OK (the box, or the frame before it): a cancel, nothing was changed.
-    ExitProcess(0);
+    EndProcessWith(kExitCancelled);
   }
   if (progress.finished == 1) {
     SelfDeleteAndClose();
@@ -206,7 +209,7 @@ void CMainWnd::ConfirmAndRun() {
   // Only OK goes on. The box also answers 0 when it was taken down with its owner.
   if (MessageBoxW(Handle(), chinese ? kConfirmTextZh : kConfirmText,
                   chinese ? kConfirmCaptionZh : kConfirmCaption, MB_OKCANCEL | MB_TOPMOST) != IDOK) {
-    ExitProcess(0);
+    EndProcessWith(kExitCancelled);
   }
   SetWindowPos(Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   if (chinese) {
@@ -297,7 +300,7 @@ void CMainWnd::SelfDeleteAndClose() {
   // The finish message, the close button and a hidden finished window may all ask; once is enough.
   if (closing) return;
   closing = true;
-  ScheduleSelfDelete();
+  if (selfDeleteOnClose) ScheduleSelfDelete();
   Show(false, true);
   PostClose(0);
 }

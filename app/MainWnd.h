@@ -40,6 +40,8 @@ public:
   void OnNotify(SkinUI::NotifyEvent& event) override;
 
   HWND ProgressWindow() const override { return Handle(); }
+  // False: closing leaves the self-deletion to whoever runs the window (it has work left after).
+  void SetSelfDeleteOnClose(bool on) { selfDeleteOnClose = on; }
   UninstallProgress& Progress() override { return progress; }
 
   // Chinese when the primary language of the user's interface language is Chinese, asked
@@ -87,4 +89,5 @@ private:
   bool uninstallStarted = false;  // the user said OK: the bar and the steps have started
   bool closing = false;     // SelfDeleteAndClose has run
   bool confirmPending = false;  // "windowinit" came, the box has not been opened yet
+  bool selfDeleteOnClose = true;
 };

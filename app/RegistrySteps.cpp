@@ -126,11 +126,16 @@ bool DeleteRegTree(HKEY root, const wchar_t* subkey, REGSAM view) {
   return emptied && RegDeleteKeyExW(root, subkey, view, 0) == ERROR_SUCCESS;
 }
 
-InstallFolderOutcome RemoveInstallLocation(ClientFolders& client) {
+InstallFolderOutcome RemoveInstallLocation(ClientFolders& client, const std::wstring& goesLater,
+                                           IUninstallReport* report, std::vector<std::wstring>* later) {
   if (!client.installNamed) return InstallFolderOutcome::NotNamed;
-  const bool installCleared = client.installFolder.Held() && RemoveHeldFolderNowOrAtRestart(client.installFolder);
+  const TrustedPrincipals trusted = TrustedPrincipals::Administrators();
+  const bool installCleared =
+      client.installFolder.Held() &&
+      RemoveHeldFolderNowOrAtRestart(client.installFolder, trusted, goesLater, report, later);
   const bool dataCleared = client.dataFolder.GetState() == HeldFolder::State::Missing ||
-                           (client.dataFolder.Held() && RemoveHeldFolderNowOrAtRestart(client.dataFolder));
+                           (client.dataFolder.Held() &&
+                            RemoveHeldFolderNowOrAtRestart(client.dataFolder, trusted, std::wstring(), report));
   client.installFolder.Close();
   client.dataFolder.Close();
   return installCleared && dataCleared ? InstallFolderOutcome::Cleared : InstallFolderOutcome::Stayed;

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // The client's uninstall registration (HKEY_LOCAL_MACHINE) and its per-user and class keys.
 constexpr wchar_t kUninstallKey[] =
@@ -42,6 +43,7 @@ int ShellDeletePath(const std::wstring& path);
 bool DeleteRegTree(HKEY root, const wchar_t* subkey, REGSAM view = 0);
 
 struct ClientFolders;
+class IUninstallReport;
 
 // What became of the installation folder and the per-user data folder.
 enum class InstallFolderOutcome {
@@ -56,7 +58,12 @@ enum class InstallFolderOutcome {
 // holds, without following links inside them, and schedules what is left of either (files
 // still in use, in folders only administrators can change) for deletion at the next restart.
 // Deletes nothing unless the registration names this uninstaller. Closes the held folders.
-InstallFolderOutcome RemoveInstallLocation(ClientFolders& client);
+// `goesLater` (may be empty) is the image of the process waiting for this uninstaller: it and the
+// folders holding it go to `later` (when given) instead of counting as left. What is scheduled
+// and what stays is told to `report` when there is one.
+InstallFolderOutcome RemoveInstallLocation(ClientFolders& client, const std::wstring& goesLater = std::wstring(),
+                                           IUninstallReport* report = nullptr,
+                                           std::vector<std::wstring>* later = nullptr);
 
 // Deletes the file named by "DisplayShortcut" when it is a shell link (".lnk") whose recorded
 // target lies inside the installation folder, through a handle opened without following a link,

@@ -1,6 +1,6 @@
 #include "app/SingleInstance.h"
 
-bool DeferToRunningInstance() {
+bool DeferToRunningInstance(bool bringForward) {
   SECURITY_DESCRIPTOR descriptor;
   if (!InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION)) return false;
   // A null DACL: any account may open the semaphore.
@@ -11,8 +11,8 @@ bool DeferToRunningInstance() {
   CreateSemaphoreA(&attributes, 1, 1, kSingleInstanceSemaphoreName);
   if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
 
-  HWND other = FindWindowW(kMainWindowClassName, kMainWindowTitle);
-  if (!other) return false;
+  HWND other = bringForward ? FindWindowW(kMainWindowClassName, kMainWindowTitle) : nullptr;
+  if (!other) return true;
   ShowWindow(other, SW_RESTORE);
   // Top-most and back again: in front of the other windows without staying above them.
   SetWindowPos(other, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

@@ -11,7 +11,8 @@ constexpr const char* kSingleInstanceSemaphoreName =
     "Global\\Dzkggk_KYTF_EKM_esfxtiy_jufclxi_37092836_QCMXIMMFH";
 
 // Takes part in the single-instance rule: creates the semaphore (its handle stays open for the
-// rest of the process) and, when another instance already holds it and its window exists,
-// restores that window and brings it to the front. Returns true when this process should end
-// because of that; false when it goes on to show its own window.
-bool DeferToRunningInstance();
+// rest of the process). When another instance already holds it, returns true: this process
+// should end (with 1618). With `bringForward`, that instance's window, when it has one, is
+// restored and brought to the front first. A silent instance has no window, and one whose window
+// is gone may still be removing: neither is a reason to start a second uninstall.
+bool DeferToRunningInstance(bool bringForward = true);

@@ -296,7 +296,7 @@ class Bench:
         return cpu_seconds(self.server) + cpu_seconds(self.xvfb)
 
     # ---- staging
-    def stage(self):
+    def stage(self, installed_exe=None):
         if self.run.pid_of("uninstall.exe"):
             raise SystemExit("bench_uninstaller: an uninstall.exe still runs in the prefix")
         # The previous run's copy deletes itself about 3 s after it closed; wait for that, or
@@ -310,7 +310,8 @@ class Bench:
             time.sleep(0.1)
         install = self.run.unix(self.install_win)
         os.makedirs(install, exist_ok=True)
-        shutil.copy(os.path.join(self.run.build, "app", "uninstall.exe"), os.path.join(install, "uninstall.exe"))
+        shutil.copy(installed_exe or os.path.join(self.run.build, "app", "uninstall.exe"),
+                    os.path.join(install, "uninstall.exe"))
         with open(os.path.join(install, "settings.dat"), "w") as f:
             f.write("staged for the benchmark\n")
         shortcut = self.run.unix(self.shortcut_win)
@@ -363,6 +364,23 @@ class Bench:
         boxed = seen.get("box")
         self.box = boxed[0] if boxed else None
         return proc, window, mapped - start, (boxed[1] - start) if boxed else None
+
+    def installed_startup(self, installed_exe=None):
+        """From the start of the installed uninstall.exe, as "Apps & features" starts it, to its
+        copy's window on screen: the relaunch included. The box is then cancelled and every
+        uninstall.exe awaited."""
+        self.stage(installed_exe)
+        proc, window, startup, _ = self.launch(self.install_win + "\\uninstall.exe", box=True)
+        subprocess.run(["xdotool", "windowfocus", str(self.box), "key", "Escape"],
+                       env=dict(os.environ, DISPLAY=self.run.display), check=True)
+        if self.wait_gone(window, 30) is None:
+            stop(proc)
+            raise SystemExit("bench_uninstaller: the cancelled window did not close")
+        proc.wait(30)
+        deadline = time.monotonic() + 30
+        while self.run.pid_of("uninstall.exe") and time.monotonic() < deadline:
+            time.sleep(0.05)
+        return startup
 
     def wait_gone(self, window, timeout, idle=None):
         got = self.xw.wait(lambda k, w, t: k in (UNMAP_NOTIFY, DESTROY_NOTIFY) and w == window, timeout, idle)
@@ -545,6 +563,9 @@ def main():
     parser.add_argument("--regions", action="store_true", default=os.environ.get("QV_BENCH_REGIONS") == "1",
                         help="list the large committed private regions at the memory peak of each memory round")
     parser.add_argument("--target", default=os.environ.get("QV_BENCH_TARGET", "win64"))
+    parser.add_argument("--installed", action="store_true", default=os.environ.get("QV_BENCH_INSTALLED") == "1",
+                        help="only the start-up from the installation folder, the relaunch included; "
+                             "QV_BENCH_INSTALLED_EXE names another build's uninstall.exe to time instead")
     args = parser.parse_args()
     run_dir = os.environ.get("QV_RUN_DIR")
     if not run_dir or not os.path.exists(os.path.join(run_dir, "prefix.env")):
@@ -560,6 +581,20 @@ def main():
     # staging and the self-deletion waits), so every launch below finds the same warm
     # wineserver and desktop.
     keeper = run.wexec([os.path.join(run.build, "bench", "minimal_window.exe"), "900"], background=True)
+    if args.installed:
+        exe = os.environ.get("QV_BENCH_INSTALLED_EXE") or None
+        try:
+            bench.installed_startup(exe)  # warm-up
+            times = [bench.installed_startup(exe) for _ in range(args.rounds)]
+        finally:
+            stop(keeper)
+            xw.close()
+        print("bench_uninstaller: %s build, %s" % (args.target, exe or "this build's uninstall.exe"))
+        print("start-up from the installation folder to the copy's window mapped (the relaunch included), "
+              "%d rounds: median %.0f ms (%.0f-%.0f ms)" % (len(times), statistics.median(times) * 1000,
+                                                          min(times) * 1000, max(times) * 1000))
+        print("installed_startup_ms=%.0f" % (statistics.median(times) * 1000))
+        return
     try:
         for _ in range(2):  # warm-up: the desktop process, the file cache, Wine's DLLs
             bench.minimal_window()

@@ -1,7 +1,7 @@
 """The demo's run: stages a Quorvex VPN installation in the run's throwaway prefix, starts the
 installed uninstall.exe, confirms with a key press, and shows item by item what was there
 before and what is left after, with screenshots of the window; then once more with a proxy that
-is not the client's.
+is not the client's; then once silently, as a fleet tool runs "QuietUninstallString".
 
 Arguments: the run folder (sealed prefix and display), the target's build folder, and the
 folder for the screenshots. Started by scripts/demo.sh, which prepares all three.
@@ -15,11 +15,27 @@ import qvdesktop
 import qvstage
 
 TITLE = "Quorvex Uninstall Window"
+CODES = {0: "everything removed", 3010: "removed, some items at the next restart", 1602: "cancelled",
+         1603: "something stayed", 1618: "another uninstaller runs", 1639: "bad command line"}
 SIZE = (408, 238)
 
 
 def say(text):
     print("demo: " + text, flush=True)
+
+
+def start_as_caller(prefix, target_dir, *args):
+    """Starts the fleet caller (tests/fixtures/fleet_caller.exe), which runs the uninstaller,
+    waits for it and prints its whole exit code."""
+    return prefix.start(os.path.join(target_dir, "tests", "fixtures", "fleet_caller.exe"), *args, capture=True)
+
+
+def caller_code(caller, timeout):
+    out, _ = caller.communicate(timeout=timeout)
+    for line in out.decode("utf-8", "replace").replace("\r", "").split("\n"):
+        if line.startswith("exit "):
+            return int(line.split()[1])
+    return None
 
 
 def uninstall_once(prefix, installation, reaper, target_dir, screens, **stage_options):
@@ -30,12 +46,9 @@ def uninstall_once(prefix, installation, reaper, target_dir, screens, **stage_op
         installation.stage(os.path.join(target_dir, "app", "uninstall.exe"), **stage_options)
         before = installation.snapshot()
 
-        say("starting %s" % installation.uninstaller)
+        say("starting %s and waiting for it, as \"Apps & features\" does" % installation.uninstaller)
         started = time.time()
-        first = prefix.start(installation.uninstaller)
-        code = first.wait(timeout=60)
-        say("the first process ended with exit code %d after %.1f s (it relaunches itself from a copy"
-            " in a folder of its own in %s)" % (code, time.time() - started, installation.windows_temp))
+        first = start_as_caller(prefix, target_dir, "run", '"%s"' % installation.uninstaller)
 
         def windows():
             found = [w for w in qvdesktop.windows_of_class("uninstall.exe") if w.geometry()]
@@ -51,8 +64,8 @@ def uninstall_once(prefix, installation, reaper, target_dir, screens, **stage_op
         copy_pid, copy = running if running else (None, None)
         copy_folder = copy.rpartition("\\")[0] if copy else None
         if copy_folder:
-            say("the copy runs as %s; its folder's access list lets in: %s"
-                % (copy, prefix.ask("access:" + copy_folder)[0]))
+            say("the copy runs as %s (the process started in the installation folder waits for it);"
+                " its folder's access list lets in: %s" % (copy, prefix.ask("access:" + copy_folder)[0]))
         say("the window and the confirmation \"%s\" are shown, %.1f s after the start" % (box.name(), time.time() - started))
         shots = []
         time.sleep(0.3)
@@ -75,8 +88,9 @@ def uninstall_once(prefix, installation, reaper, target_dir, screens, **stage_op
             return 1
         closed = time.time()
         say("the window closed by itself")
-        code = reaper.exit_code(copy_pid, 30) if copy_pid else None
-        say("the uninstaller's copy ended with exit code %s" % code)
+        code = caller_code(first, 30)
+        say("the process started in the installation folder ended with exit code %s (%s)"
+            % (code, CODES.get(code, "?")))
         folder = prefix.unix_path(copy_folder) if copy_folder else None
         if folder and qvstage.wait_for(lambda: not os.path.exists(folder), 20):
             say("the copy and then its folder were deleted %.1f s after the window closed" % (time.time() - closed))
@@ -103,6 +117,33 @@ def uninstall_once(prefix, installation, reaper, target_dir, screens, **stage_op
         installation.stop_processes()
 
 
+def uninstall_silently(prefix, installation, target_dir):
+    """Stages, runs "QuietUninstallString" as a fleet tool would and prints the code and the table."""
+    core = qvstage.CoreStandIn()
+    try:
+        installation.stage(os.path.join(target_dir, "app", "uninstall.exe"))
+        before = installation.snapshot()
+        quiet = prefix.ask("value:%s|QuietUninstallString" % qvstage.UNINSTALL_KEY)[0]
+        say("running QuietUninstallString as winget or Intune would: %s" % quiet)
+        started = time.time()
+        caller = start_as_caller(prefix, target_dir, "registry", "QuietUninstallString")
+        windows = set()
+        while caller.poll() is None:
+            windows.update(w.id for w in qvdesktop.windows_of_class("uninstall.exe"))
+            time.sleep(0.1)
+        code = caller_code(caller, 10)
+        say("exit code %s (%s) after %.1f s; windows shown: %d" % (code, CODES.get(code, "?"), time.time() - started,
+                                                                     len(windows)))
+        qvstage.wait_for(lambda: not installation.copy_folders(), 20)
+        after = installation.snapshot()
+        print()
+        print(qvstage.table(installation.items, before, after))
+        return 0 if code == 0 and not windows else 1
+    finally:
+        core.close()
+        installation.stop_processes()
+
+
 def main():
     run_dir, target_dir, screens = sys.argv[1:4]
     qvdesktop.use_display_of_run(run_dir)
@@ -117,8 +158,12 @@ def main():
         return code
     print()
     say("once more, with a company proxy (%s) that the user set up: it stays" % qvstage.COMPANY_PROXY)
-    return uninstall_once(prefix, installation, reaper, target_dir, None,
+    code = uninstall_once(prefix, installation, reaper, target_dir, None,
                           proxy=qvstage.COMPANY_PROXY, outside_link=True)
+    if code:
+        return code
+    print()
+    return uninstall_silently(prefix, installation, target_dir)
 
 
 if __name__ == "__main__":

@@ -280,6 +280,7 @@ class Installation:
             ("unrelated folder Program Files\\Other App", "path", self.other),
             ("uninstall key (HKLM)", "key", UNINSTALL_KEY),
             ("  UninstallString", "value", UNINSTALL_KEY + "|UninstallString"),
+            ("  QuietUninstallString", "value", UNINSTALL_KEY + "|QuietUninstallString"),
             ("  DisplayShortcut", "value", UNINSTALL_KEY + "|DisplayShortcut"),
             ("user key (HKCU)", "key", USER_KEY),
             ("class key (HKCR)", "key", CLASS_KEY),
@@ -367,6 +368,8 @@ class Installation:
         lines += ["[%s]" % hklm, '"DisplayName"="Quorvex VPN"']
         if uninstall_string:
             lines.append('"UninstallString"=%s' % text('"%s"' % self.uninstaller))
+            # What fleet tools (winget, Intune) run for a silent removal.
+            lines.append('"QuietUninstallString"=%s' % text('"%s" /S' % self.uninstaller))
         lines.append('"DisplayShortcut"=%s' % text(self.shortcut))
         lines += ["[%s\\Components]" % hklm, '"Core"="1"']
         lines += ["[HKEY_CURRENT_USER%s\\Profiles]" % USER_KEY[len("HKCU"):], '"Current"="default"']

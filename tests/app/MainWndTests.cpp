@@ -325,7 +325,7 @@ TEST_F(MainWindowEnding, ConfirmationBoxGoneWithItsOwnerIsACancel) {
   const auto run = testsupport::RunProcess(L"\"" + probe + L"\" box-gone", 30000);
   ASSERT_TRUE(run.started);
   EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitCode, 0u) << "exit code 10: the program went on without an OK";
+  EXPECT_EQ(run.exitCode, 1602u) << "exit code 10: the program went on without an OK";
   EXPECT_TRUE(Exists(probe)) << "a cancel deletes nothing";
 }
 
@@ -344,12 +344,13 @@ TEST_F(MainWindowEnding, FirstFrameIsComposedBeforeTheConfirmationBox) {
   const auto run = testsupport::RunProcess(L"\"" + probe + L"\" first-frame", 30000);
   ASSERT_TRUE(run.started);
   EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitCode, 0u) << "exit code 7: the box was created before the window's first frame";
+  EXPECT_EQ(run.exitCode, 1602u) << "exit code 7: the box was created before the window's first frame";
 }
 
 // The stop's last resort: a worker still running 3 s after the window went, terminated while it
-// holds the heaps' locks. The window is hidden before the wait, and the process then ends with 0
-// at once: no teardown may wait for the locks the dead worker left behind.
+// holds the heaps' locks. The window is hidden before the wait, and the process then ends with
+// 1603 at once (the steps did not all run): no teardown may wait for the locks the dead worker
+// left behind.
 TEST_F(MainWindowEnding, WorkerTerminatedInsideAHeapCallEndsTheProcessWithoutTeardown) {
   struct Case {
     const char* mode;
@@ -369,7 +370,7 @@ TEST_F(MainWindowEnding, WorkerTerminatedInsideAHeapCallEndsTheProcessWithoutTea
     std::printf("[ measured ] %s: the probe ended after %lu ms\n", c.mode, run.elapsedMs);
     ASSERT_TRUE(run.started);
     EXPECT_FALSE(run.timedOut) << "the teardown waited for a lock the terminated worker held";
-    EXPECT_EQ(run.exitCode, 0u) << "exit code 9: the process went on after terminating its worker";
+    EXPECT_EQ(run.exitCode, 1603u) << "exit code 9: the process went on after terminating its worker";
     EXPECT_EQ(WaitForSingleObject(hidden, 0), WAIT_OBJECT_0) << "the window was still shown during the wait";
     CloseHandle(hidden);
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/ClientFolders.h"
+#include "app/CopyHandoff.h"
 #include "app/RelaunchFromTemp.h"
 #include "app/SingleInstance.h"
 #include "app/TempCopyFolder.h"
@@ -262,18 +263,6 @@ TEST(CopyFolderRecognition, OnlyACopyFolderDirectlyInTheWindowsTempFolder) {
   RemoveTree(kRoot);
 }
 
-TEST(RelaunchCommandText, StartsTheCopyAfterOneSecondWithSystemPrograms) {
-  const std::wstring system = L"C:\\Windows\\system32";
-  EXPECT_EQ(RelaunchCommand(system, L"C:\\Windows\\Temp\\QuorvexUninstall-1\\uninstall.exe"),
-            L"\"C:\\Windows\\system32\\cmd.exe\" /D /C \"\"C:\\Windows\\system32\\timeout.exe\" /t 1 && "
-            L"start \"\" \"C:\\Windows\\Temp\\QuorvexUninstall-1\\uninstall.exe\"\"");
-  EXPECT_EQ(RelaunchCommand(system, std::wstring(1000, L'a')), L"") << "a command that does not fit";
-  EXPECT_EQ(RelaunchCommand(L"", L"C:\\T\\uninstall.exe"), L"") << "no system folder";
-  for (const wchar_t* target : {L"C:\\%TEMP%\\uninstall.exe", L"C:\\a!b!\\uninstall.exe", L""}) {
-    EXPECT_EQ(RelaunchCommand(system, target), L"") << "not literal for the interpreter";
-  }
-}
-
 TEST_F(RelaunchTest, CopiesItselfIntoANewFolderInWindowsTempAndTheCopyRunsInPlace) {
   // TEMP naming the folder the probe runs from counted as "in place" once; it no longer matters.
   ScopedVariable temp(L"TEMP", installDir_.c_str());
@@ -288,6 +277,72 @@ TEST_F(RelaunchTest, CopiesItselfIntoANewFolderInWindowsTempAndTheCopyRunsInPlac
   EXPECT_EQ(ReadText(copy + L".result"), "in-place");
   EXPECT_EQ((std::vector<std::wstring>{L"uninstall.exe", L"uninstall.exe.result"}), FilesIn(made[0]))
       << "the folder holds the copy and what the probe wrote, nothing else";
+}
+
+// The first process starts the copy directly and waits: it ends with the code the copy hands back
+// through the pipe, or, when the copy hands back none, with the copy's own exit code, and only
+// after the copy has taken over. The copy sees the first process end.
+TEST_F(RelaunchTest, TheFirstProcessEndsWithTheCopysCodeOnceTheCopyIsDone) {
+  const struct {
+    const wchar_t* behaviour;
+    DWORD expected;
+    const char* result;
+    const char* after;  // what the copy saw of the first process; null: nothing written
+  } cases[] = {
+      {L"deliver=3010", 3010, "in-place accepted", "first-ended"},
+      {L"deliver=0", 0, "in-place accepted", "first-ended"},
+      {L"exit=1618", 1618, "in-place", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.behaviour));
+    const std::vector<std::wstring> before = CopyFolders();
+    const auto r = RunProcess(L"\"" + probe_ + L"\" relaunch " + c.behaviour, kGenerousMs);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, c.expected);
+    std::vector<std::wstring> made;
+    for (const std::wstring& folder : CopyFolders()) {
+      if (std::find(before.begin(), before.end(), folder) == before.end()) made.push_back(folder);
+    }
+    ASSERT_EQ(1u, made.size());
+    const std::wstring copy = made[0] + L"\\uninstall.exe";
+    // Written before the code was handed back: there when the first process has ended.
+    EXPECT_EQ(ReadText(copy + L".result"), c.result);
+    if (c.after) {
+      EXPECT_EQ(WaitForResult(copy + L".after", kGenerousMs), c.after);
+    }
+  }
+}
+
+// The hand-off is taken only from the process that started this one, as a pipe and a process:
+// anything else named by the switch is refused and left alone.
+TEST(CopyHandoffCheck, RefusesHandlesThatAreNotAFirstProcesssPipeAndProcess) {
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+  HANDLE self = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
+                              SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0));
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(event, nullptr);
+  const auto value = [](HANDLE h) { return reinterpret_cast<ULONG_PTR>(h); };
+  const struct {
+    const char* what;
+    ULONG_PTR pipe, process;
+  } cases[] = {
+      {"this process, not the one that started it", value(writeEnd), value(self)},
+      {"an event for the pipe", value(event), value(self)},
+      {"the pipe for both", value(writeEnd), value(writeEnd)},
+      {"no such handles", 0x7FF0, 0x7FF4},
+  };
+  for (const auto& c : cases) {
+    CCopyHandoff handoff;
+    EXPECT_FALSE(handoff.Accept(c.pipe, c.process)) << c.what;
+    EXPECT_FALSE(handoff.Accepted()) << c.what;
+  }
+  // Left alone: still open and usable.
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(writeEnd, "x", 1, &written, nullptr));
+  EXPECT_NE(WaitForSingleObject(self, 0), WAIT_FAILED);
+  for (HANDLE h : {readEnd, writeEnd, self, event}) CloseHandle(h);
 }
 
 TEST_F(RelaunchTest, ACopyStartedByItsShortLowerCasePathRunsInPlace) {
@@ -643,9 +698,10 @@ TEST(SingleInstance, SecondInstanceRestoresTheFirstWindowAndEnds) {
   EXPECT_FALSE(IsIconic(window)) << "the first window was not restored";
   EXPECT_FALSE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) << "left top-most";
 
-  // Without the window, a later instance shows its own.
+  // Without the window the first instance may still be at work (silent, or removing after its
+  // window went): a later instance still defers.
   DestroyWindow(window);
-  EXPECT_EQ(RunPumping(L"\"" + probe + L"\" single"), 0u);
+  EXPECT_EQ(RunPumping(L"\"" + probe + L"\" single"), 5u);
   UnregisterClassW(kMainWindowClassName, wc.hInstance);
   RemoveTree(kRoot);
 }

@@ -7,13 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/ClientFolders.h"
+#include "app/CopyHandoff.h"
 #include "app/RegistrySteps.h"
+#include "app/UninstallLog.h"
 #include "app/UninstallProgress.h"
+#include "app/UninstallReport.h"
 #include "app/UninstallWorker.h"
 #include "app/WndThread.h"
 #include "tests/app/CoreListener.h"
@@ -418,3 +423,112 @@ TEST_F(UninstallWorkerTest, RegistrationStaysWhenItsValueProvesNoFolder) {
 }
 
 }  // namespace
+
+// A silent run has no window: every step runs, in the same order, each reported to the log, and
+// the exit code follows from what the steps left.
+TEST_F(UninstallWorkerTest, SilentRunTakesEveryStepAndTheCodeFollowsWhatStayed) {
+  const struct {
+    const char* what;
+    bool holdAFile;
+    DWORD expected;
+  } cases[] = {
+      {"everything can go", false, kExitSuccess},
+      // In folders Wine shows as the user's own nothing may be scheduled: it stays.
+      {"a file held by another program", true, kExitFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clean();
+    ASSERT_TRUE(MakeFolder(elsewhere_));
+    ASSERT_NO_FATAL_FAILURE(StageInstallation(true));
+    const std::wstring held = installDir_ + L"\\resources\\geoip.dat";
+    std::unique_ptr<ClientProcess> viewer;
+    if (c.holdAFile) {
+      viewer = std::make_unique<ClientProcess>(elsewhere_ + L"\\viewer.exe", 120, held);
+      ASSERT_TRUE(viewer->WaitUntilHolding(held, 10000));
+    }
+    CoreListener core(CoreListener::Reply::Answer);
+    ASSERT_TRUE(core.Listening()) << "port 11720 is taken";
+    const std::wstring logPath = elsewhere_ + L"\\silent.log";
+    std::string text;
+    DWORD code = 0;
+    {
+      CUninstallLog log;
+      DWORD error = 0;
+      ASSERT_TRUE(log.Open(logPath, error)) << error;
+      UninstallJob job;
+      job.report = &log;
+      g_mainWnd = nullptr;
+      RunUninstallStepsWithoutWindow(job);
+      EXPECT_TRUE(job.ran);
+      code = DecideExitCode(log.Tally());
+    }
+    EXPECT_EQ(c.expected, code);
+    EXPECT_TRUE(core.WaitForConnectionEnd(5000)) << "the core got no request";
+    EXPECT_FALSE(AnyClientProcessRunning());
+    EXPECT_EQ(ProxyEnable(), 0u);
+    EXPECT_FALSE(Exists(shortcut_));
+    EXPECT_FALSE(Exists(startMenuDir_));
+    EXPECT_FALSE(Exists(dataDir_));
+    EXPECT_EQ(c.holdAFile, Exists(installDir_));
+    EXPECT_EQ(c.holdAFile, KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey)) << "the registration stays with the folder";
+    std::ifstream in(logPath.c_str(), std::ios::binary);
+    std::stringstream read;
+    read << in.rdbuf();
+    text = read.str();
+    size_t at = 0;
+    for (const char* step : {"core tunnel off", "client processes ended", "system proxy",
+                             "installation and data folders", "autostart values", "recorded shortcut",
+                             "registry keys", "start-menu entries"}) {
+      const size_t found = text.find(std::string("Step: ") + step + ":", at);
+      EXPECT_NE(std::string::npos, found) << "step missing or out of order: " << step << "\n" << text;
+      if (found != std::string::npos) at = found;
+    }
+    if (c.holdAFile) {
+      const std::string stayed = "Stayed: " + std::string(held.begin(), held.end()) + " (error ";
+      EXPECT_NE(std::string::npos, text.find(stayed)) << text;
+      EXPECT_NE(std::string::npos, text.find("Stayed: the uninstall registration")) << text;
+    }
+    viewer.reset();
+  }
+}
+
+// The process that started the copy runs from the installation folder and waits for it: its image
+// is not a leftover (no 1603, no scheduling, the registration goes) but goes once that process
+// has ended, with the folder. Without it being named, the same image is an item that stayed.
+TEST_F(UninstallWorkerTest, TheWaitingFirstProcesssImageGoesOnceItHasEnded) {
+  for (const bool named : {true, false}) {
+    SCOPED_TRACE(named ? "named as the first process" : "not named");
+    Clean();
+    ASSERT_TRUE(MakeFolder(elsewhere_));
+    ASSERT_NO_FATAL_FAILURE(StageInstallation(true));
+    const std::wstring first = installDir_ + L"\\first.exe";
+    auto firstProcess = std::make_unique<ClientProcess>(first);
+    ASSERT_TRUE(firstProcess->Running());
+    CoreListener core(CoreListener::Reply::Answer);
+    CUninstallTallyReport report;
+    UninstallJob job;
+    job.report = &report;
+    if (named) job.goesLater = first;
+    g_mainWnd = nullptr;
+    RunUninstallStepsWithoutWindow(job);
+
+    EXPECT_TRUE(firstProcess->Running()) << "the first process is not the client's to end";
+    EXPECT_TRUE(PendingDeletions().empty());
+    if (!named) {
+      EXPECT_EQ(kExitFailed, DecideExitCode(report.Tally()));
+      EXPECT_TRUE(job.later.empty());
+      continue;
+    }
+    EXPECT_EQ(kExitSuccess, DecideExitCode(report.Tally()));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+    EXPECT_EQ((std::vector<std::wstring>{first, installDir_}), job.later);
+    EXPECT_TRUE(Exists(first));
+
+    firstProcess.reset();  // ends it
+    RemoveFirstProcessFiles(job.later, &report);
+    EXPECT_FALSE(Exists(installDir_));
+    EXPECT_EQ(kExitSuccess, DecideExitCode(report.Tally()));
+    EXPECT_TRUE(PendingDeletions().empty());
+  }
+}

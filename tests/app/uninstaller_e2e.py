@@ -36,6 +36,8 @@ FULL_BAR = 400
 FIRST_GATE_WIDTH = 220   # the first width past the first gate: 55%
 SCREENS = None
 SLOW_CORE = 1.9   # seconds; the uninstaller gives up on the core after 2
+# The exit codes, as MSI, Intune and Configuration Manager read them.
+SUCCESS, RESTART_NEEDED, CANCELLED, FAILED, ANOTHER_RUNNING, BAD_COMMAND_LINE = 0, 3010, 1602, 1603, 1618, 1639
 # An attacker's files (tests/fixtures/planted_marker), planted under the names of what the
 # uninstaller runs and loads; each leaves a file in MARKERS when it runs or is loaded.
 PLANTED_PROGRAMS = ("cmd.exe", "timeout.exe")
@@ -73,7 +75,8 @@ TREE_LINE = re.compile(r'^( *\w+ ".*?"(?: = \S+)?(?: \(.*?\))?) state=(\S+) at=(
 # What the uninstall removes of a staged installation (the labels of qvstage's items).
 CLIENT_ITEMS = ("installation folder", "uninstall.exe in it", "per-user data folder",
                 "recorded shortcut (DisplayShortcut)", "start-menu folder Quorvex", "Quorvex.lnk",
-                "Remove Quorvex.lnk", "uninstall key (HKLM)", "UninstallString", "DisplayShortcut",
+                "Remove Quorvex.lnk", "uninstall key (HKLM)", "UninstallString", "QuietUninstallString",
+                "DisplayShortcut",
                 "user key (HKCU)", "class key (HKCR)", "proxy: ProxyServer", "autostart value Quorvex (HKCU Run)",
                 "process Quorvex.exe", "process QuorvexCore.exe", "process transport.exe",
                 COPY_ITEM)
@@ -95,31 +98,52 @@ def bar_width(image):
     return n
 
 
-class UninstallerRun:
-    """One start of the installed uninstaller and the windows and processes it brings."""
+def fleet_caller():
+    return os.path.join(TARGET_DIR, "tests", "fixtures", "fleet_caller.exe")
 
-    def __init__(self, test, lc_all=None, program=None, cwd=None, dll_overrides=None):
+
+def exit_code_of(caller, timeout):
+    """The whole exit code the fleet caller read (a Linux exit status keeps only 8 bits)."""
+    out, _ = caller.communicate(timeout=timeout)
+    lines = [l for l in out.decode("utf-8", "replace").replace("\r", "").split("\n") if l.startswith("exit ")]
+    if caller.returncode != 0 or len(lines) != 1:
+        raise AssertionError("the fleet caller failed (%s): %r" % (caller.returncode, out))
+    return int(lines[0].split()[1])
+
+
+def quoted(path):
+    return '"%s"' % path
+
+
+class UninstallerRun:
+    """One start of the installed uninstaller, as a caller that waits for it and reads its exit
+    code (tests/fixtures/fleet_caller), and the windows and processes it brings."""
+
+    def __init__(self, test, lc_all=None, program=None, cwd=None, dll_overrides=None, switches=""):
         self.test = test
-        self.first = prefix.start(program or installation.uninstaller, lc_all=lc_all, cwd=cwd,
-                                  dll_overrides=dll_overrides)
+        command = quoted(program or installation.uninstaller) + (" " + switches if switches else "")
+        self.first = prefix.start(fleet_caller(), "run", command, lc_all=lc_all, cwd=cwd,
+                                  dll_overrides=dll_overrides, capture=True)
+        test.addCleanup(self.close)
         self.copy_pid = None
         self.copy = None          # Windows path of the running copy
         self.copy_folder = None   # and of its folder
         self.main = None
         self.box = None
 
+    def close(self):
+        """The caller's process ended and its output read, whatever the case did."""
+        if self.first.poll() is None:
+            self.first.kill()
+        if self.first.stdout and not self.first.stdout.closed:
+            self.first.communicate()
+
     def wait_relaunched(self):
-        """The first process ends with 0 before any window shows; the copy runs from a new
-        folder of its own in the Windows temporary folder, which holds nothing else and which
-        Everyone and Users cannot enter."""
+        """The copy runs from a new folder of its own in the Windows temporary folder, which
+        holds nothing else and which Everyone and Users cannot enter; the first process waits
+        for it."""
         t = self.test
-        try:
-            code = self.first.wait(timeout=60)
-        except subprocess.TimeoutExpired:
-            t.fail("the uninstaller started from the installation folder did not end")
-        t.assertEqual(0, code, "exit code of the uninstaller started from the installation folder")
-        t.assertEqual([], qvdesktop.windows_named(TITLE), "no window before the relaunch")
-        found = qvstage.wait_for(installation.running_copy, 20)
+        found = qvstage.wait_for(installation.running_copy, 60)
         t.assertIsNotNone(found, "the copy in a folder of its own in %s was started: %s"
                           % (installation.windows_temp, installation.copy_folders()))
         self.copy_pid, self.copy = found
@@ -132,6 +156,7 @@ class UninstallerRun:
         t.assertNotIn(access, ("-", "null"), "the copy folder's access list")
         for sid in OUTSIDERS:
             t.assertNotIn(sid + ":", access, "the copy folder lets %s in: %s" % (sid, access))
+        t.assertIsNone(self.first.poll(), "the caller's process waits for the copy")
 
     def wait_confirmation(self):
         """The main window and the confirmation box over it; returns the box."""
@@ -152,14 +177,15 @@ class UninstallerRun:
         qvdesktop.press("Return")
         self.test.assertIsNotNone(qvstage.wait_for(lambda: not self.box.mapped(), 10), "the box closes")
 
-    def wait_ended(self, timeout=60):
-        """The window goes and the copy ends with exit code 0; returns when it ended."""
+    def wait_ended(self, timeout=60, code=SUCCESS):
+        """The window goes, then the caller's process ends with `code` (the code the copy handed
+        back), and the copy ends too; returns when the copy ended. (The copy's own Linux exit
+        status says nothing: an emulated 32-bit Wine process ends with 0 whatever its code.)"""
         t = self.test
         t.assertIsNotNone(qvstage.wait_for(lambda: not self.main.mapped(), timeout), "the window closes")
-        code = reaper.exit_code(self.copy_pid, 30)
-        ended = time.time()
-        t.assertEqual(0, code, "exit code of the uninstaller's copy")
-        return ended
+        t.assertEqual(code, exit_code_of(self.first, 30), "exit code the caller read")
+        t.assertIsNotNone(reaper.exit_code(self.copy_pid, 30), "the uninstaller's copy ends")
+        return time.time()
 
     def wait_copy_deleted(self, ended):
         """The copy outlives its process; about 3 s later it is deleted, and then its folder."""
@@ -280,11 +306,11 @@ class UninstallerEndToEnd(unittest.TestCase):
         installation.stage(self.uninstaller_exe, **options)
         return installation.states()
 
-    def start_until_confirmation(self, lc_all=None, **stage_options):
+    def start_until_confirmation(self, lc_all=None, switches="", **stage_options):
         """Stages, starts the installed uninstaller and waits for its confirmation; returns the
         state before and the run."""
         before = self.stage(**stage_options)
-        run = UninstallerRun(self, lc_all=lc_all)
+        run = UninstallerRun(self, lc_all=lc_all, switches=switches)
         run.wait_relaunched()
         run.wait_confirmation()
         return before, run
@@ -371,7 +397,7 @@ class UninstallerEndToEnd(unittest.TestCase):
         self.assertEqual("running (1)", before["unrelated transport.exe in Other App"])
         self.assertEqual(qvstage.COMPANY_PROXY, before["proxy: ProxyServer"])
         run.confirm()
-        run.wait_copy_deleted(run.wait_ended())
+        run.wait_copy_deleted(run.wait_ended(code=FAILED))
         expected = dict(before)
         for name in CLIENT_ITEMS:
             expected[name] = "-"
@@ -380,7 +406,8 @@ class UninstallerEndToEnd(unittest.TestCase):
         # and neither is scheduled for the next restart (which would follow the link). The folder
         # stayed, so the registration and the autostart value stay for a retry.
         expected["installation folder"] = "folder, 0 file(s)"
-        for name in ("uninstall key (HKLM)", "UninstallString", "DisplayShortcut", "autostart value Quorvex (HKCU Run)"):
+        for name in ("uninstall key (HKLM)", "UninstallString", "QuietUninstallString", "DisplayShortcut",
+                     "autostart value Quorvex (HKCU Run)"):
             expected[name] = before[name]
         self.assertEqual("-", before["deletions scheduled for the next restart"])
         self.assertEqual(expected, self.state())
@@ -426,7 +453,7 @@ class UninstallerEndToEnd(unittest.TestCase):
             os.symlink(os.path.relpath(unix_victim, os.path.dirname(unix_parent)), unix_parent)
             swapped = True
             self.assertTrue(self.core.answered.wait(30), "the core answered")
-            run.wait_ended()
+            run.wait_ended(code=FAILED)
         finally:
             if swapped:
                 os.remove(unix_parent)
@@ -445,14 +472,88 @@ class UninstallerEndToEnd(unittest.TestCase):
         self.assertNotEqual("-", after["uninstall key (HKLM)"], "the registration stays for a retry")
         self.assertEqual("-", after["deletions scheduled for the next restart"])
 
+    # ---- as fleet tools run it: silent, waited for, the exit code read
+
+    def run_quietly(self, extra=None, holder=None):
+        """Runs "QuietUninstallString" (with `extra` appended) as winget does and watches that no
+        window of the uninstaller is ever mapped; returns the exit code and the state at the
+        moment the caller saw it."""
+        args = ["registry", "QuietUninstallString"] + ([extra] if extra else [])
+        caller = prefix.start(fleet_caller(), *args, capture=True)
+        seen = set()
+        while caller.poll() is None:
+            seen.update(w.id for w in qvdesktop.windows_of_class("uninstall.exe"))
+            time.sleep(0.05)
+        code = exit_code_of(caller, 10)
+        at_exit = self.state()
+        self.assertEqual(set(), seen, "a window of the uninstaller was mapped")
+        return code, at_exit
+
+    def test_quiet_uninstall_string_as_a_fleet_tool_runs_it(self):
+        before = self.stage()
+        self.assertEqual(quoted(installation.uninstaller) + " /S", before["QuietUninstallString"])
+        code, at_exit = self.run_quietly()
+        self.assertEqual(SUCCESS, code)
+        # By the time the caller sees 0 everything is gone but the waiting first process's own
+        # file and folder (and the copy); those go within a few seconds.
+        going = ("installation folder", "uninstall.exe in it", COPY_ITEM)
+        self.assertEqual({name: "-" for name in CLIENT_ITEMS if name not in going},
+                         {name: at_exit[name] for name in CLIENT_ITEMS if name not in going})
+        started = time.time()
+        gone = qvstage.wait_for(lambda: not os.path.exists(prefix.unix_path(installation.install)), 10)
+        self.assertIsNotNone(gone, "the installation folder goes within a few seconds: %s"
+                             % self.state()["installation folder"])
+        print("\n  installation folder gone %.1f s after the caller saw the code" % (time.time() - started),
+              file=sys.stderr)
+        self.assertIsNotNone(qvstage.wait_for(lambda: not installation.copy_folders(), 30), "the copy goes")
+        self.assert_everything_removed(before, self.state())
+
+    def test_a_file_held_by_another_program_is_scheduled_or_fails_and_the_log_says_so(self):
+        before = self.stage()
+        held = installation.install + "\\resources\\geoip.dat"
+        holder_exe = "C:\\qv-holder\\viewer.exe"
+        os.makedirs(prefix.unix_path("C:\\qv-holder"), exist_ok=True)
+        self.addCleanup(shutil.rmtree, prefix.unix_path("C:\\qv-holder"), True)
+        shutil.copy(os.path.join(TARGET_DIR, "tests", "fixtures", "idle_process.exe"), prefix.unix_path(holder_exe))
+        holder = prefix.start(holder_exe, "120", held)
+        self.addCleanup(lambda: (holder.kill(), holder.wait()))
+        log = "C:\\qv logs\\held.log"
+        os.makedirs(prefix.unix_path("C:\\qv logs"), exist_ok=True)
+        self.addCleanup(shutil.rmtree, prefix.unix_path("C:\\qv logs"), True)
+        self.assertIsNotNone(qvstage.wait_for(lambda: prefix.count_processes("viewer.exe"), 20), "the holder runs")
+        time.sleep(1)   # it opens the file once it runs
+        code, after = self.run_quietly('"/LOG=%s"' % log)
+        scheduled = after["deletions scheduled for the next restart"] != "-"
+        # The rule: scheduled only in folders that only administrators can change (under Wine
+        # the folders read back as the user's own: nothing is scheduled, the file stays).
+        self.assertEqual(RESTART_NEEDED if scheduled else FAILED, code)
+        self.assertNotEqual("-", after["installation folder"], "the held file stays until the restart")
+        with open(prefix.unix_path(log), "rb") as f:
+            text = f.read().decode("utf-8")
+        for line in ("Quorvex VPN uninstaller 1.0.0\r\n", "\r\nTime: 20", "\r\nCommand line: uninstall.exe /S ",
+                     "\r\nWindows version: ", "\r\nAccount: ", "\r\nProfile cleaned: ",
+                     "\r\nStep: core tunnel off: done\r\n", "\r\nStep: registry keys: ",
+                     "\r\nStep: start-menu entries: done\r\n",
+                     ("\r\nScheduled for the next restart: " if scheduled else "\r\nStayed: ") + held,
+                     "\r\nExit code: %d (" % code):
+            self.assertIn(line.lower(), text.lower())
+        if not scheduled:
+            self.assertIn("\r\nStayed: the uninstall registration", text)
+
+    def test_a_bad_switch_changes_nothing(self):
+        before = self.stage()
+        for switches in ("/S /bogus", "/S /LOG=", "/quiet /S extra", "/S /HANDOFF=4:8"):
+            caller = prefix.start(fleet_caller(), "run", quoted(installation.uninstaller) + " " + switches,
+                                  capture=True)
+            self.assertEqual(BAD_COMMAND_LINE, exit_code_of(caller, 60), switches)
+            self.assertEqual([], qvdesktop.windows_of_class("uninstall.exe"), "nothing shown: " + switches)
+            self.assertEqual(before, self.state(), "nothing changed: " + switches)
+
     def test_cancel_touches_nothing(self):
         before, run = self.start_until_confirmation()
         qvdesktop.press("Escape")
-        run.wait_ended(timeout=15)
-        after = self.state()
-        self.assertEqual("1 folder(s), 1 file(s)", after.pop(COPY_ITEM), "a cancelled run leaves its copy")
-        before.pop(COPY_ITEM)
-        self.assertEqual(before, after)
+        run.wait_copy_deleted(run.wait_ended(timeout=15, code=CANCELLED))
+        self.assertEqual(before, self.state(), "nothing touched, and the copy is gone with its folder")
         self.assertFalse(self.core.received.is_set(), "no request to the core")
 
     def test_missing_uninstall_string_halts_the_bar_at_55_percent(self):
@@ -475,7 +576,7 @@ class UninstallerEndToEnd(unittest.TestCase):
                          "without the location the installation folder stays")
         # The person gives up with the close button: the program ends and removes its copy.
         run.main.click(*CLOSE_BUTTON)
-        ended = run.wait_ended(timeout=15)
+        ended = run.wait_ended(timeout=15, code=FAILED)
         run.wait_copy_deleted(ended)
 
     def test_caption_drags_the_window_and_the_close_button_does_not(self):
@@ -559,7 +660,7 @@ class UninstallerEndToEnd(unittest.TestCase):
         self.assertIsNotNone(cue, "Tab shows the focus on the close button")
         self.shot(run.main, "close-after-tab")
         qvdesktop.press("Escape")
-        ended = run.wait_ended(timeout=15)
+        ended = run.wait_ended(timeout=15, code=FAILED)
         run.wait_copy_deleted(ended)
 
     def test_screen_reader_press_while_the_box_is_up_changes_nothing(self):
@@ -579,9 +680,9 @@ class UninstallerEndToEnd(unittest.TestCase):
             run.box.focus()
         self.assertIsNotNone(qvstage.wait_for(run.box.has_focus, 5), "the box has the keyboard")
         qvdesktop.press("Escape")
-        run.wait_ended(timeout=15)
+        run.wait_copy_deleted(run.wait_ended(timeout=15, code=CANCELLED))
         after = self.state()
-        self.assertEqual("1 folder(s), 1 file(s)", after.pop(COPY_ITEM), "a cancelled run leaves its copy")
+        self.assertEqual("-", after.pop(COPY_ITEM), "a cancelled run removes its copy")
         self.assertEqual(expected, after)
         self.assertFalse(self.core.received.is_set(), "no request to the core")
 
@@ -600,7 +701,7 @@ class UninstallerEndToEnd(unittest.TestCase):
         halted = qvstage.wait_for(lambda: bar_width(run.main.screenshot()) == FIRST_GATE_WIDTH, 15)
         self.assertIsNotNone(halted, "the bar halts at the first gate")
         self.press_alt_f4(run)
-        ended = run.wait_ended(timeout=30)
+        ended = run.wait_ended(timeout=30, code=FAILED)
         run.wait_copy_deleted(ended)
         after = self.state()
         self.assertEqual(before["installation folder"], after["installation folder"],
@@ -608,13 +709,26 @@ class UninstallerEndToEnd(unittest.TestCase):
         self.assertEqual("-", after["uninstall key (HKLM)"], "the steps after the gate ran")
 
     def test_alt_f4_while_the_bar_runs_and_the_uninstall_completes(self):
+        # Run with a log in the default place (switches in any case): the account's temporary folder.
         self.core.answer_delay = SLOW_CORE
-        before, run = self.start_until_confirmation()
+        temp = prefix.unix_path(installation.temp)
+        logs_before = set(n for n in os.listdir(temp) if n.startswith("Quorvex VPN Uninstall "))
+        before, run = self.start_until_confirmation(switches="/log /NoRestart")
         run.confirm()
         self.press_alt_f4(run)
         ended = run.wait_ended(timeout=60)
         run.wait_copy_deleted(ended)
         self.assert_everything_removed(before, self.state())
+        logs = [n for n in os.listdir(temp) if n.startswith("Quorvex VPN Uninstall ") and n not in logs_before]
+        self.assertEqual(1, len(logs), logs)
+        self.assertRegex(logs[0], r"^Quorvex VPN Uninstall \d{8}-\d{6}\.log$")
+        with open(os.path.join(temp, logs[0]), "rb") as f:
+            text = f.read().decode("utf-8")
+        os.remove(os.path.join(temp, logs[0]))
+        self.assertIn("\r\nCommand line: uninstall.exe /log /NoRestart\r\n", text)
+        self.assertIn("\r\nStep: installation and data folders: done\r\n", text)
+        self.assertNotIn("Stayed: ", text)
+        self.assertTrue(text.endswith("Exit code: 0 (everything of the client was removed)\r\n"), text[-200:])
 
     def test_second_instance_brings_the_first_window_forward(self):
         _, run = self.start_until_confirmation()
@@ -627,8 +741,8 @@ class UninstallerEndToEnd(unittest.TestCase):
             order = qvdesktop.stacking_order()
             self.assertGreater(order.index(cover_window[0].id), order.index(run.main.id), "covered first")
 
-            second = prefix.start(run.copy)
-            self.assertEqual(0, second.wait(timeout=60), "the second instance ends with 0")
+            second = prefix.start(fleet_caller(), "run", quoted(run.copy), capture=True)
+            self.assertEqual(ANOTHER_RUNNING, exit_code_of(second, 60), "the second instance ends with 1618")
             windows = [w for w in qvdesktop.windows_of_class("uninstall.exe") if w.geometry()[2:] == SIZE]
             self.assertEqual([run.main], windows, "no second window")
             order = qvdesktop.stacking_order()
@@ -637,6 +751,24 @@ class UninstallerEndToEnd(unittest.TestCase):
         finally:
             cover.kill()
             cover.wait()
+        # A fleet tool's silent run meanwhile, asked to log to a link to another file: 1618,
+        # nothing shown, the file behind the link untouched, and its own copy removed.
+        # (Outside the user folders: the prefix refuses to run with a link in them.)
+        folder = os.path.join(prefix.drive_c, "qv-link-test")
+        os.makedirs(folder, exist_ok=True)
+        self.addCleanup(subprocess.run, ["rm", "-rf", "--", folder])
+        victim, link = folder + "/victim.txt", "C:\\qv-link-test\\link.log"
+        with open(victim, "w") as f:
+            f.write("the user's own\n")
+        os.symlink("victim.txt", folder + "/link.log")
+        silent = prefix.start(fleet_caller(), "registry", "QuietUninstallString", '"/LOG=%s"' % link, capture=True)
+        self.assertEqual(ANOTHER_RUNNING, exit_code_of(silent, 60), "a silent second instance ends with 1618")
+        self.assertEqual({run.main.id, run.box.id}, {w.id for w in qvdesktop.windows_of_class("uninstall.exe")},
+                         "nothing shown but the first instance's window and box")
+        with open(victim) as f:
+            self.assertEqual("the user's own\n", f.read(), "written through the link")
+        self.assertIsNotNone(qvstage.wait_for(lambda: installation.copy_folders() == [run.copy_folder], 30),
+                             "the second copy is removed: %s" % installation.copy_folders())
         # Wine leaves its keyboard focus on the disabled main window it brought forward, whatever
         # the X focus, and the main window takes no key while its box is up: the box cannot be
         # answered from the keyboard here. The test ends the program and removes its copy itself.
@@ -673,7 +805,7 @@ class UninstallerEndToEnd(unittest.TestCase):
         self.assertEqual((left + CLOSE_BOX[0], top + CLOSE_BOX[1]) + CLOSE_BOX[2:], places[2], "the close button")
         # The close button, pressed by the screen reader, ends the program as a click does.
         reader.press("Close")
-        ended = run.wait_ended(timeout=15)
+        ended = run.wait_ended(timeout=15, code=FAILED)
         run.wait_copy_deleted(ended)
         self.assertEqual(55, reader.value_changes(), "one value change per percentage step, 1% to 55%")
         # After the box the focus is on the close button, and the reader heard it; it heard the
@@ -687,7 +819,7 @@ class UninstallerEndToEnd(unittest.TestCase):
                                             "\u5378\u8f7d\u8fdb\u5ea6", HALTED_ZH, "55%"),
                          after)
         reader.press("\u5173\u95ed")
-        run.wait_copy_deleted(run.wait_ended(timeout=15))
+        run.wait_copy_deleted(run.wait_ended(timeout=15, code=FAILED))
         self.assertEqual(55, reader.value_changes())
         self.assertIn(HALTED_ZH, reader.events("name"), reader.heard())
 
@@ -746,7 +878,7 @@ class UninstallerEndToEnd(unittest.TestCase):
         try:
             with open(temp, "w") as f:
                 f.write("not a folder\n")
-            first = prefix.start(installation.uninstaller)
+            first = prefix.start(fleet_caller(), "run", quoted(installation.uninstaller), capture=True)
             box = qvstage.wait_for(lambda: [w for w in qvdesktop.windows_of_class("uninstall.exe") if w.geometry()], 30)
             self.assertIsNotNone(box, "the error box appears")
             self.assertEqual(1, len(box), "the error box and no main window")
@@ -759,7 +891,7 @@ class UninstallerEndToEnd(unittest.TestCase):
                 box.focus()
             self.assertIsNotNone(qvstage.wait_for(box.has_focus, 5), "the box has the keyboard")
             qvdesktop.press("Return")
-            self.assertEqual(0, first.wait(timeout=30), "exit code after the error box")
+            self.assertEqual(FAILED, exit_code_of(first, 30), "exit code after the error box")
         finally:
             os.remove(temp)
             os.rename(aside, temp)
