@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/ClientFolders.h"
+#include "app/InteractiveUser.h"
 #include "app/ProcessControl.h"
 #include "app/RegistrySteps.h"
 #include "app/RunEntries.h"
@@ -27,9 +28,13 @@ void UninstallWorker(DWORD /*argument*/) {
   IUninstallWindowUI* const mainWnd = g_mainWnd;
   const HWND window = mainWnd ? mainWnd->ProgressWindow() : nullptr;
 
+  // The per-user steps act for the session's user, who may not be the account running this (an
+  // administrator's under over-the-shoulder elevation, SYSTEM under a fleet tool); for nobody
+  // they are skipped.
+  const InteractiveUser user = ChooseInteractiveUser();
   // Read before anything changes: the registration and the folders are what prove a process,
   // a folder, a link or an autostart value to be the client's.
-  ClientFolders client = LocateClientFolders();
+  ClientFolders client = LocateClientFolders(user);
   std::vector<std::wstring> processFolders;
   for (const std::wstring* folder : {&client.install, &client.data}) {
     if (!folder->empty()) processFolders.push_back(*folder);
@@ -42,14 +47,14 @@ void UninstallWorker(DWORD /*argument*/) {
     const DWORD spent = GetTickCount() - killStart;
     KillProcessByName(name, processFolders, spent < kProcessEndWaitMs ? kProcessEndWaitMs - spent : 0);
   }
-  ResetSystemProxy();
+  ResetSystemProxy(user);
 
   InstallFolderOutcome folderOutcome = InstallFolderOutcome::NotNamed;
   if (g_mainWnd) {
     folderOutcome = RemoveInstallLocation(client);
     g_mainWnd->Progress().locationStepDone = folderOutcome != InstallFolderOutcome::NotNamed ? 1 : 0;
     // Autostart values would name a program that is gone.
-    if (folderOutcome == InstallFolderOutcome::Cleared) RemoveRunEntries(client);
+    if (folderOutcome == InstallFolderOutcome::Cleared) RemoveRunEntries(client, user);
   }
   ReportStepDone(window);
   if (g_mainWnd) g_mainWnd->Progress().shortcutStepDone = RemoveDisplayShortcut(client) ? 1 : 0;
@@ -60,9 +65,9 @@ void UninstallWorker(DWORD /*argument*/) {
       client.uninstallStringPresent && folderOutcome != InstallFolderOutcome::Cleared;
   if (g_mainWnd) {
     g_mainWnd->Progress().registryStepResult =
-        RemoveRegistryKeys(keepUninstallKey, client.uninstallKeyView) ? 1 : 0;
+        RemoveRegistryKeys(user, keepUninstallKey, client.uninstallKeyView) ? 1 : 0;
   }
-  RemoveStartMenuEntries();
+  RemoveStartMenuEntries(user);
   if (g_mainWnd) g_mainWnd->Progress().finished = 1;
   ReportStepDone(window);
 }

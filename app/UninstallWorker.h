@@ -2,7 +2,8 @@
 #include <windows.h>
 
 // The uninstall, run on the worker thread: core tunnel off, client processes ended, proxy off,
-// installation and data folders, recorded shortcut, registry keys, start-menu entries. Reports
+// installation and data folders, recorded shortcut, registry keys, start-menu entries; the
+// per-user ones for the user ChooseInteractiveUser gives (InteractiveUser.h). Reports
 // through g_mainWnd's progress flags, and through ReportStepDone after the install-location step,
 // the shortcut step and the last step. The argument is ignored.
 void UninstallWorker(DWORD argument);
