@@ -96,6 +96,7 @@ class ClientInstallation : public ::testing::Test {
     RemoveTree(dataDir_);
     RemoveTree(shortcut_);
     RemoveTree(scratch_);
+    RemoveStandInUser();
   }
 
   // The installer's files: the uninstaller is a copy of the running program (as the copy the
@@ -675,6 +676,50 @@ TEST_F(ClientInstallation, ADataFolderReachedThroughALinkIsNotTheClients) {
   EXPECT_TRUE(Exists(victim + L"\\keep.txt"));
   EXPECT_FALSE(Exists(installDir_)) << "the installation folder is the client's all the same";
   for (const std::wstring& path : PendingDeletions()) ADD_FAILURE() << "scheduled: " << Narrow(path);
+}
+
+// The data folder of another user than the running account (whose profile is theirs to change)
+// is proven the client's the same way: it goes when it is a folder at its own real path, and a
+// link put in its place leads nowhere. The running account's own data folder is not touched.
+TEST_F(ClientInstallation, AnotherUsersDataFolderGoesOnlyAtItsOwnRealPath) {
+  const std::wstring roaming = std::wstring(kStandInProfile) + L"\\AppData\\Roaming";
+  const std::wstring victim = scratch_ + L"\\victim";
+  ASSERT_TRUE(MakeFolder(victim));
+  ASSERT_TRUE(WriteFile(victim + L"\\keep.txt", "the victim's"));
+  const struct {
+    const char* name;
+    bool link;
+    HeldFolder::State state;
+    InstallFolderOutcome outcome;
+  } cases[] = {
+      {"a folder", false, HeldFolder::State::Held, InstallFolderOutcome::Cleared},
+      {"a link", true, HeldFolder::State::Refused, InstallFolderOutcome::Stayed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StageFiles();
+    SetUninstallValue(L"UninstallString", installDir_ + L"\\uninstall.exe");
+    const InteractiveUser user = StandInUser();
+    ASSERT_TRUE(MakeFolder(roaming));
+    if (c.link) {
+      ASSERT_TRUE(Link(roaming + L"\\Quorvex", "../../../../qv-registry-steps/victim"));
+    } else {
+      ASSERT_TRUE(MakeFolder(roaming + L"\\Quorvex\\logs"));
+      ASSERT_TRUE(WriteFile(roaming + L"\\Quorvex\\config.json"));
+    }
+
+    ClientFolders client = LocateClientFolders(user);
+    EXPECT_EQ(client.data, roaming + L"\\Quorvex");
+    EXPECT_EQ(client.dataFolder.GetState(), c.state);
+    EXPECT_EQ(RemoveInstallLocation(client), c.outcome);
+    EXPECT_FALSE(Exists(installDir_));
+    EXPECT_TRUE(Exists(victim + L"\\keep.txt"));
+    EXPECT_TRUE(Exists(dataDir_ + L"\\config.json")) << "the running account's data folder";
+    if (!c.link) {
+      EXPECT_FALSE(Exists(roaming + L"\\Quorvex"));
+    }
+    for (const std::wstring& path : PendingDeletions()) ADD_FAILURE() << "scheduled: " << Narrow(path);
+  }
 }
 
 // ---- RemoveDisplayShortcut
