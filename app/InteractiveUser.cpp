@@ -52,6 +52,34 @@ class ImpersonationScope {
   bool active_;
 };
 
+// The thread as itself with SeDebugPrivilege enabled, for as long as the object lives: the
+// privilege is enabled on a copy of the process's token on this thread only, never on the process.
+class DebugPrivilegeScope {
+ public:
+  DebugPrivilegeScope() : impersonating_(ImpersonateSelf(SecurityImpersonation) != FALSE) {
+    if (!impersonating_) return;
+    ScopedHandle token;
+    if (!OpenThreadToken(GetCurrentThread(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, TRUE, token.Receive())) return;
+    TOKEN_PRIVILEGES privileges = {};
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    if (!LookupPrivilegeValueW(nullptr, SE_DEBUG_NAME, &privileges.Privileges[0].Luid)) return;
+    // Succeeds with ERROR_NOT_ALL_ASSIGNED when the account lacks the privilege.
+    enabled_ = AdjustTokenPrivileges(token.Get(), FALSE, &privileges, 0, nullptr, nullptr) &&
+               GetLastError() == ERROR_SUCCESS;
+  }
+  ~DebugPrivilegeScope() {
+    if (impersonating_ && !RevertToSelf()) TerminateProcess(GetCurrentProcess(), ERROR_INSTALL_FAILURE);
+  }
+  DebugPrivilegeScope(const DebugPrivilegeScope&) = delete;
+  DebugPrivilegeScope& operator=(const DebugPrivilegeScope&) = delete;
+  bool Enabled() const { return enabled_; }
+
+ private:
+  bool impersonating_;
+  bool enabled_ = false;
+};
+
 std::wstring ErrorText(DWORD error) { return L" (error " + std::to_wstring(error) + L")"; }
 
 // The user's SID of `token` in `buffer`; null when the token cannot be read.
@@ -178,6 +206,17 @@ void InteractiveUser::Reset() {
   hive_ = nullptr;
 }
 
+HANDLE OpenUserTokenOf(HANDLE process) {
+  HANDLE token = nullptr;
+  if (OpenProcessToken(process, TOKEN_QUERY | TOKEN_DUPLICATE, &token)) return token;
+  if (GetLastError() != ERROR_ACCESS_DENIED) return nullptr;
+  // Another account's process (over-the-shoulder elevation): its token opens to an administrator
+  // with SeDebugPrivilege enabled.
+  DebugPrivilegeScope debug;
+  if (!debug.Enabled() || !OpenProcessToken(process, TOKEN_QUERY | TOKEN_DUPLICATE, &token)) return nullptr;
+  return token;
+}
+
 InteractiveUser InteractiveUser::OfSession() { return RunningAsSystem() ? OfConsoleSession() : OfShell(); }
 
 InteractiveUser InteractiveUser::OfShell() {
@@ -189,8 +228,8 @@ InteractiveUser InteractiveUser::OfShell() {
   for (DWORD processId : ShellCandidates(session, shellOwner)) {
     ScopedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
     if (!process.Get() || (processId != shellOwner && !IsSystemExplorer(process.Get()))) continue;
-    ScopedHandle token;
-    if (!OpenProcessToken(process.Get(), TOKEN_QUERY | TOKEN_DUPLICATE, token.Receive())) continue;
+    ScopedHandle token(OpenUserTokenOf(process.Get()));
+    if (!token.Get()) continue;
     InteractiveUser user = OfToken(token.Get(), L"the user of the session's shell");
     if (user.Present()) return user;
   }

@@ -61,6 +61,12 @@ class InteractiveUser {
   std::wstring description_;
 };
 
+// The token of `process` (opened with PROCESS_QUERY_LIMITED_INFORMATION) with TOKEN_QUERY |
+// TOKEN_DUPLICATE. A process of another account denies that to an administrator unless
+// SeDebugPrivilege is enabled: it is then enabled on the calling thread alone, for the one call,
+// and the thread is back to its own identity on return. Null on failure; the caller closes it.
+HANDLE OpenUserTokenOf(HANDLE process);
+
 // Who the worker cleans for: InteractiveUser::OfSession, unless a test put its own chooser in
 // place (SetInteractiveUserChooser; null puts the real choice back). Set only while no worker runs.
 using InteractiveUserChooser = InteractiveUser (*)();
