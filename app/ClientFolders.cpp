@@ -1,12 +1,14 @@
 #include "app/ClientFolders.h"
 
 #include <windows.h>
+#include <knownfolders.h>
 #include <shlobj.h>
 
 #include <cstring>
 #include <vector>
 
 #include "app/DeletionGuard.h"
+#include "app/InteractiveUser.h"
 #include "app/RegistrySteps.h"
 
 namespace {
@@ -64,6 +66,25 @@ HeldFolder HeldFolderOfClient(const std::wstring& path, const std::vector<Protec
   return folder;
 }
 
+// The system's folders and those of the user whose profile is cleaned (who may not be the account
+// running this).
+std::vector<ProtectedFolder> ProtectedFoldersFor(const InteractiveUser& user) {
+  std::vector<ProtectedFolder> list = SystemProtectedFolders();
+  const KNOWNFOLDERID* const userFolders[] = {
+      &FOLDERID_Profile,   &FOLDERID_RoamingAppData, &FOLDERID_LocalAppData, &FOLDERID_StartMenu,
+      &FOLDERID_Programs,  &FOLDERID_Desktop,        &FOLDERID_Documents,
+  };
+  for (const KNOWNFOLDERID* id : userFolders) {
+    const std::wstring path = user.KnownFolder(*id);
+    if (!path.empty()) list.push_back(ProtectedFolder{path, ProtectedScope::Itself});
+  }
+  // AppData itself, the parent of Roaming.
+  const std::wstring roaming = user.KnownFolder(FOLDERID_RoamingAppData);
+  const size_t cut = roaming.find_last_of(L"\\/");
+  if (cut != std::wstring::npos) list.push_back(ProtectedFolder{roaming.substr(0, cut), ProtectedScope::Itself});
+  return list;
+}
+
 }  // namespace
 
 std::wstring RunningExecutablePath() {
@@ -105,12 +126,10 @@ bool IsInsideInstallFolder(const ClientFolders& client, const std::wstring& path
          (!client.installShort.empty() && IsInsideFolder(path, client.installShort));
 }
 
-ClientFolders LocateClientFolders() {
+ClientFolders LocateClientFolders(const InteractiveUser& user) {
   ClientFolders client;
-  wchar_t appData[MAX_PATH] = {};
-  if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData))) {
-    client.data = NormalizedLongPath(std::wstring(appData) + kPerUserDataFolder);
-  }
+  const std::wstring appData = user.KnownFolder(FOLDERID_RoamingAppData);
+  if (!appData.empty()) client.data = NormalizedLongPath(appData + kPerUserDataFolder);
 
   std::wstring value;
   RegValueOrigin origin;
@@ -126,7 +145,7 @@ ClientFolders LocateClientFolders() {
   const std::wstring self = RunningExecutablePath();
   if (self.empty() || !SameFileContents(named, self)) return client;
   client.installNamed = true;
-  const std::vector<ProtectedFolder> protectedFolders = SystemProtectedFolders();
+  const std::vector<ProtectedFolder> protectedFolders = ProtectedFoldersFor(user);
   if (!client.data.empty()) client.dataFolder = HeldFolderOfClient(client.data, protectedFolders);
 
   // The named file lies below a drive root, so it has a parent.

@@ -5,6 +5,8 @@
 
 #include "app/HeldFolder.h"
 
+class InteractiveUser;
+
 // Where the client lives, judged once before anything is changed. Paths are normalised local
 // paths (DeletionGuard's NormalizeLocalPath) without a trailing separator.
 struct ClientFolders {
@@ -20,7 +22,8 @@ struct ClientFolders {
   std::wstring install;
   // Its 8.3 form when that differs (a command or a link may name the folder so), else empty.
   std::wstring installShort;
-  // The per-user data folder (CSIDL_APPDATA\Quorvex); empty when the folder lookup fails.
+  // The per-user data folder: "Quorvex" in the roaming AppData folder of the user whose profile
+  // is cleaned; empty when there is nobody or the folder lookup fails.
   std::wstring data;
   // Each top folder, held open from the moment it was found to be the client's until its removal
   // (RemoveInstallLocation): `install` when it is set (its real path is `install`), and `data`
@@ -31,8 +34,8 @@ struct ClientFolders {
 };
 
 // Reads the registration and compares the file it names with the running uninstaller; opens the
-// folders it proves to be the client's.
-ClientFolders LocateClientFolders();
+// folders it proves to be the client's. The data folder is `user`'s, and none for nobody.
+ClientFolders LocateClientFolders(const InteractiveUser& user);
 
 // The full path of the running uninstaller's own file (the copy it was relaunched as).
 std::wstring RunningExecutablePath();

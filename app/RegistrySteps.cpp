@@ -10,6 +10,7 @@
 #include "app/ClientFolders.h"
 #include "app/DeletionGuard.h"
 #include "app/FolderRemoval.h"
+#include "app/InteractiveUser.h"
 #include "app/ShellLinks.h"
 
 namespace {
@@ -150,13 +151,13 @@ bool RemoveDisplayShortcut(const ClientFolders& client) {
   return true;
 }
 
-bool RemoveRegistryKeys(bool keepUninstallKey, REGSAM uninstallKeyView) {
+bool RemoveRegistryKeys(const InteractiveUser& user, bool keepUninstallKey, REGSAM uninstallKeyView) {
   bool removed = !keepUninstallKey && DeleteRegTree(HKEY_LOCAL_MACHINE, kUninstallKey);
   // Values read through the other view: the registration lives there as well.
   if (!keepUninstallKey && uninstallKeyView != 0) {
     removed = DeleteRegTree(HKEY_LOCAL_MACHINE, kUninstallKey, uninstallKeyView) && removed;
   }
-  DeleteRegTree(HKEY_CURRENT_USER, kClientKey);
+  if (user.Present()) DeleteRegTree(user.Hive(), kClientKey);
   DeleteRegTree(HKEY_CLASSES_ROOT, kClientKey);
   return removed;
 }

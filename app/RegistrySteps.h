@@ -7,8 +7,8 @@
 // The client's uninstall registration (HKEY_LOCAL_MACHINE) and its per-user and class keys.
 constexpr wchar_t kUninstallKey[] =
     L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex VPN";
-constexpr wchar_t kClientKey[] = L"Software\\Quorvex VPN";  // under HKEY_CURRENT_USER and HKEY_CLASSES_ROOT
-constexpr wchar_t kPerUserDataFolder[] = L"\\Quorvex";     // below CSIDL_APPDATA
+constexpr wchar_t kClientKey[] = L"Software\\Quorvex VPN";  // in the user's hive and under HKEY_CLASSES_ROOT
+constexpr wchar_t kPerUserDataFolder[] = L"\\Quorvex";     // below the user's roaming AppData folder
 
 // Where ReadRegValue met a value: whether it exists (read or not: too long, say), and the
 // registry view it lives in (0: the process's default view; KEY_WOW64_64KEY: the 64-bit view).
@@ -44,6 +44,7 @@ bool DeleteRegTree(HKEY root, const wchar_t* subkey, REGSAM view = 0);
 
 struct ClientFolders;
 class IUninstallReport;
+class InteractiveUser;
 
 // What became of the installation folder and the per-user data folder.
 enum class InstallFolderOutcome {
@@ -71,7 +72,7 @@ InstallFolderOutcome RemoveInstallLocation(ClientFolders& client, const std::wst
 bool RemoveDisplayShortcut(const ClientFolders& client);
 
 // Deletes the uninstall registration (unless `keepUninstallKey`: the user can still retry), then
-// the per-user and the class key; the result is whether the uninstall registration was deleted.
-// `uninstallKeyView` is the view its values were read through (RegValueOrigin): when that is not
-// the default one, the key goes in both views.
-bool RemoveRegistryKeys(bool keepUninstallKey = false, REGSAM uninstallKeyView = 0);
+// the per-user key in `user`'s hive (none for nobody) and the class key; the result is whether the
+// uninstall registration was deleted. `uninstallKeyView` is the view its values were read through
+// (RegValueOrigin): when that is not the default one, the key goes in both views.
+bool RemoveRegistryKeys(const InteractiveUser& user, bool keepUninstallKey = false, REGSAM uninstallKeyView = 0);

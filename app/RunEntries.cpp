@@ -7,6 +7,7 @@
 
 #include "app/ClientFolders.h"
 #include "app/DeletionGuard.h"
+#include "app/InteractiveUser.h"
 
 namespace {
 
@@ -74,11 +75,12 @@ std::wstring CommandProgram(const std::wstring& command) {
   return text.substr(0, text.find_first_of(L" \t"));
 }
 
-void RemoveRunEntries(const ClientFolders& client) {
+void RemoveRunEntries(const ClientFolders& client, const InteractiveUser& user) {
   if (client.install.empty()) return;
-  const HKEY roots[] = {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE};
+  const HKEY roots[] = {user.Hive(), HKEY_LOCAL_MACHINE};
   const REGSAM views[] = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
   for (HKEY root : roots) {
+    if (!root) continue;
     for (REGSAM view : views) {
       HKEY key = nullptr;
       if (RegOpenKeyExW(root, kRunKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE | view, &key) != ERROR_SUCCESS) continue;

@@ -9,6 +9,7 @@
 #include <cwctype>
 #include <vector>
 
+#include "app/InteractiveUser.h"
 #include "ui/base/SystemLibrary.h"
 
 namespace {
@@ -80,9 +81,9 @@ bool IsLoopbackEntry(std::wstring entry) {
 
 enum class RegistryProxy { Absent, Loopback, Other };
 
-RegistryProxy ReadRegistryProxy() {
+RegistryProxy ReadRegistryProxy(HKEY hive) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kInternetSettingsKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+  if (RegOpenKeyExW(hive, kInternetSettingsKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
     return RegistryProxy::Absent;
   }
   std::vector<wchar_t> buffer(4097, 0);
@@ -105,9 +106,9 @@ RegistryProxy ReadRegistryProxy() {
   return RegistryProxy::Other;
 }
 
-void DisableRegistryProxy() {
+void DisableRegistryProxy(HKEY hive) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kInternetSettingsKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
+  if (RegOpenKeyExW(hive, kInternetSettingsKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
   const DWORD disabled = 0;
   RegSetValueExW(key, L"ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&disabled), sizeof(disabled));
   RegDeleteValueW(key, L"ProxyServer");
@@ -141,6 +142,28 @@ bool SwitchOffWith(HMODULE wininet, const wchar_t* connection) {
   return set(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, sizeof(list)) != FALSE;
 }
 
+std::vector<std::wstring> DialUpEntryNamesWith(HMODULE rasapi) {
+  std::vector<std::wstring> names;
+  const auto enumEntries = Lookup<RasEnumEntriesWFn>(rasapi, "RasEnumEntriesW");
+  if (!enumEntries) return names;
+  std::vector<RASENTRYNAMEW> entries(1);
+  entries[0].dwSize = sizeof(RASENTRYNAMEW);
+  DWORD bytes = sizeof(RASENTRYNAMEW);
+  DWORD count = 0;
+  DWORD status = enumEntries(nullptr, nullptr, entries.data(), &bytes, &count);
+  if (status == ERROR_BUFFER_TOO_SMALL && bytes >= sizeof(RASENTRYNAMEW)) {
+    RASENTRYNAMEW blank = {};
+    entries.assign(bytes / sizeof(RASENTRYNAMEW) + 1, blank);
+    entries[0].dwSize = sizeof(RASENTRYNAMEW);
+    bytes = static_cast<DWORD>(entries.size() * sizeof(RASENTRYNAMEW));
+    status = enumEntries(nullptr, nullptr, entries.data(), &bytes, &count);
+  }
+  if (status == ERROR_SUCCESS) {
+    for (DWORD i = 0; i < count && i < entries.size(); ++i) names.push_back(entries[i].szEntryName);
+  }
+  return names;
+}
+
 }  // namespace
 
 ProxyHosts ClassifyProxyServer(const std::wstring& server) {
@@ -159,26 +182,8 @@ ProxyHosts ClassifyProxyServer(const std::wstring& server) {
 }
 
 std::vector<std::wstring> DialUpEntryNames() {
-  std::vector<std::wstring> names;
   HMODULE rasapi = SkinUI::LoadSystemLibrary(L"rasapi32.dll");
-  const auto enumEntries = Lookup<RasEnumEntriesWFn>(rasapi, "RasEnumEntriesW");
-  if (enumEntries) {
-    std::vector<RASENTRYNAMEW> entries(1);
-    entries[0].dwSize = sizeof(RASENTRYNAMEW);
-    DWORD bytes = sizeof(RASENTRYNAMEW);
-    DWORD count = 0;
-    DWORD status = enumEntries(nullptr, nullptr, entries.data(), &bytes, &count);
-    if (status == ERROR_BUFFER_TOO_SMALL && bytes >= sizeof(RASENTRYNAMEW)) {
-      RASENTRYNAMEW blank = {};
-      entries.assign(bytes / sizeof(RASENTRYNAMEW) + 1, blank);
-      entries[0].dwSize = sizeof(RASENTRYNAMEW);
-      bytes = static_cast<DWORD>(entries.size() * sizeof(RASENTRYNAMEW));
-      status = enumEntries(nullptr, nullptr, entries.data(), &bytes, &count);
-    }
-    if (status == ERROR_SUCCESS) {
-      for (DWORD i = 0; i < count && i < entries.size(); ++i) names.push_back(entries[i].szEntryName);
-    }
-  }
+  std::vector<std::wstring> names = DialUpEntryNamesWith(rasapi);
   if (rasapi) FreeLibrary(rasapi);
   return names;
 }
@@ -191,18 +196,26 @@ bool SwitchOffLoopbackConnectionProxy(const wchar_t* connection) {
   return switched;
 }
 
-void ResetSystemProxy() {
-  const RegistryProxy registry = ReadRegistryProxy();
-  if (registry != RegistryProxy::Other) DisableRegistryProxy();
+void ResetSystemProxy(const InteractiveUser& user) {
+  if (!user.Present()) return;
+  const RegistryProxy registry = ReadRegistryProxy(user.Hive());
+  if (registry != RegistryProxy::Other) DisableRegistryProxy(user.Hive());
 
+  // Loaded before impersonating: while the thread is the user, a path's drive may resolve through
+  // the user's own device map.
   HMODULE wininet = SkinUI::LoadSystemLibrary(L"wininet.dll");
   if (!wininet) return;
-  if (registry != RegistryProxy::Other) SwitchOffWith(wininet, nullptr);
-  for (const std::wstring& entry : DialUpEntryNames()) SwitchOffWith(wininet, entry.c_str());
-  const auto set = Lookup<InternetSetOptionWFn>(wininet, "InternetSetOptionW");
-  if (set) {
-    set(nullptr, INTERNET_OPTION_SETTINGS_CHANGED, nullptr, 0);
-    set(nullptr, INTERNET_OPTION_REFRESH, nullptr, 0);
-  }
+  HMODULE rasapi = SkinUI::LoadSystemLibrary(L"rasapi32.dll");
+  // WinINet and the phonebook keep their settings per user: read and written as the user.
+  user.RunAsUser([&] {
+    if (registry != RegistryProxy::Other) SwitchOffWith(wininet, nullptr);
+    for (const std::wstring& entry : DialUpEntryNamesWith(rasapi)) SwitchOffWith(wininet, entry.c_str());
+    const auto set = Lookup<InternetSetOptionWFn>(wininet, "InternetSetOptionW");
+    if (set) {
+      set(nullptr, INTERNET_OPTION_SETTINGS_CHANGED, nullptr, 0);
+      set(nullptr, INTERNET_OPTION_REFRESH, nullptr, 0);
+    }
+  });
+  if (rasapi) FreeLibrary(rasapi);
   FreeLibrary(wininet);
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/HeldFolder.h"
+#include "app/InteractiveUser.h"
 
 namespace {
 
@@ -193,7 +194,4 @@ std::wstring RunningAccount(bool& elevated) {
   return account;
 }
 
-std::wstring ProfileUserForCleaning() {
-  bool elevated = false;
-  return RunningAccount(elevated);
-}
+std::wstring ProfileUserForCleaning() { return ChooseInteractiveUser().Description(); }

@@ -53,8 +53,8 @@ class CUninstallLog : public IUninstallReport {
 // empty when the folder is unknown.
 std::wstring DefaultLogPath();
 
-// The account whose profile the per-user steps clean, as "DOMAIN\name"; for now the account that
-// runs the uninstaller.
+// The user whose profile the per-user steps clean, in words (who, and how they were found), or why
+// nobody's is.
 std::wstring ProfileUserForCleaning();
 
 // The account running this process as "DOMAIN\name", and whether its token is elevated.

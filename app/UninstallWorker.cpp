@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/ClientFolders.h"
+#include "app/InteractiveUser.h"
 #include "app/ProcessControl.h"
 #include "app/RegistrySteps.h"
 #include "app/RunEntries.h"
@@ -54,9 +55,13 @@ void RunUninstallSteps(UninstallJob* job, bool needWindow) {
   if (job) job->ran = true;
   auto windowThere = [needWindow] { return !needWindow || g_mainWnd != nullptr; };
 
+  // The per-user steps act for the session's user, who may not be the account running this (an
+  // administrator's under over-the-shoulder elevation, SYSTEM under a fleet tool); for nobody
+  // they are skipped.
+  const InteractiveUser user = ChooseInteractiveUser();
   // Read before anything changes: the registration and the folders are what prove a process,
   // a folder, a link or an autostart value to be the client's.
-  ClientFolders client = LocateClientFolders();
+  ClientFolders client = LocateClientFolders(user);
   std::vector<std::wstring> processFolders;
   for (const std::wstring* folder : {&client.install, &client.data}) {
     if (!folder->empty()) processFolders.push_back(*folder);
@@ -72,7 +77,7 @@ void RunUninstallSteps(UninstallJob* job, bool needWindow) {
     listed = KillProcessByName(name, processFolders, spent < kProcessEndWaitMs ? kProcessEndWaitMs - spent : 0) && listed;
   }
   tell.Ended(L"client processes ended", listed);
-  ResetSystemProxy();
+  ResetSystemProxy(user);
   tell.Ended(L"system proxy", true);
 
   InstallFolderOutcome folderOutcome = InstallFolderOutcome::NotNamed;
@@ -91,7 +96,7 @@ void RunUninstallSteps(UninstallJob* job, bool needWindow) {
                : folderOutcome == InstallFolderOutcome::Stayed ? L"something stays"
                                                                : L"");
     // Autostart values would name a program that is gone.
-    if (folderOutcome == InstallFolderOutcome::Cleared) RemoveRunEntries(client);
+    if (folderOutcome == InstallFolderOutcome::Cleared) RemoveRunEntries(client, user);
     tell.Ended(L"autostart values", folderOutcome == InstallFolderOutcome::Cleared,
                folderOutcome == InstallFolderOutcome::Cleared ? L"" : L"kept with the folder");
   }
@@ -107,14 +112,14 @@ void RunUninstallSteps(UninstallJob* job, bool needWindow) {
   const bool keepUninstallKey =
       client.uninstallStringPresent && folderOutcome != InstallFolderOutcome::Cleared;
   if (windowThere()) {
-    const bool removed = RemoveRegistryKeys(keepUninstallKey, client.uninstallKeyView);
+    const bool removed = RemoveRegistryKeys(user, keepUninstallKey, client.uninstallKeyView);
     if (g_mainWnd) g_mainWnd->Progress().registryStepResult = removed ? 1 : 0;
     if (keepUninstallKey && tell.Report()) tell.Report()->RegistrationKept();
     tell.Ended(L"registry keys", !keepUninstallKey);
     // "Apps & features" and Explorer read the list again now that the registration is gone.
     if (removed) SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
   }
-  RemoveStartMenuEntries();
+  RemoveStartMenuEntries(user);
   tell.Ended(L"start-menu entries", true);
   if (g_mainWnd) g_mainWnd->Progress().finished = 1;
   ReportStepDone(window);

@@ -21,7 +21,8 @@ struct UninstallJob {
 extern UninstallJob* g_uninstallJob;
 
 // The uninstall, run on the worker thread: core tunnel off, client processes ended, proxy off,
-// installation and data folders, recorded shortcut, registry keys, start-menu entries. Reports
+// installation and data folders, recorded shortcut, registry keys, start-menu entries; the
+// per-user ones for the user ChooseInteractiveUser gives (InteractiveUser.h). Reports
 // through g_mainWnd's progress flags, and through ReportStepDone after the install-location step,
 // the shortcut step and the last step; each step to g_uninstallJob's report. The argument is
 // ignored. Once the window is gone, the steps the window would be told of are skipped.

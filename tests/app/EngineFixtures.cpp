@@ -21,6 +21,30 @@ std::wstring FixtureExe(const wchar_t* fileName) {
   return path + L"\\" + fileName;
 }
 
+InteractiveUser RunningAccount() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &token)) {
+    return InteractiveUser::Nobody(L"the test's own token cannot be opened");
+  }
+  InteractiveUser user = InteractiveUser::OfToken(token, L"the test's account");
+  CloseHandle(token);
+  return user;
+}
+
+InteractiveUser StandInUser() {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kStandInHive, 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+    RegCloseKey(key);
+  }
+  MakeFolder(kStandInProfile);
+  return InteractiveUser::StandIn(HKEY_CURRENT_USER, kStandInHive, kStandInProfile);
+}
+
+void RemoveStandInUser() {
+  DeleteKey(HKEY_CURRENT_USER, L"Software\\QvTests");
+  RemoveTree(kStandInProfile);
+}
+
 std::wstring FolderPath(int csidl) {
   wchar_t path[MAX_PATH] = {};
   if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return std::wstring();

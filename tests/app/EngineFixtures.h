@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/InteractiveUser.h"
+
 // Files, registry values and client processes that the engine tests stage in the prefix.
 namespace enginetest {
 
@@ -12,6 +14,18 @@ std::wstring FixtureExe(const wchar_t* fileName);
 
 // A folder the system reports (CSIDL_...), without a trailing separator.
 std::wstring FolderPath(int csidl);
+
+// The account running the test as the user whose profile is cleaned (under Wine the session's
+// one user, whom the uninstaller chooses too).
+InteractiveUser RunningAccount();
+
+// A second user where Wine has one: their hive is a key under the running account's
+// HKEY_CURRENT_USER, their profile a folder beside the users' profiles. StandInUser opens them
+// (the key is made when missing); RemoveStandInUser deletes both.
+constexpr wchar_t kStandInHive[] = L"Software\\QvTests\\StandInHive";
+constexpr wchar_t kStandInProfile[] = L"C:\\users\\qv-stand-in";
+InteractiveUser StandInUser();
+void RemoveStandInUser();
 
 bool MakeFolder(const std::wstring& path);  // with its missing parents
 bool WriteFile(const std::wstring& path, const std::string& content = "x");

@@ -52,7 +52,7 @@ class SavedRegistryValue {
 
 // Finds the installation and removes it at once.
 InstallFolderOutcome LocateAndRemove() {
-  ClientFolders client = LocateClientFolders();
+  ClientFolders client = LocateClientFolders(RunningAccount());
   return RemoveInstallLocation(client);
 }
 
@@ -96,6 +96,7 @@ class ClientInstallation : public ::testing::Test {
     RemoveTree(dataDir_);
     RemoveTree(shortcut_);
     RemoveTree(scratch_);
+    RemoveStandInUser();
   }
 
   // The installer's files: the uninstaller is a copy of the running program (as the copy the
@@ -211,11 +212,11 @@ TEST_F(ClientInstallation, RegistrationReadThroughThe64BitViewIsDeletedThere) {
   EXPECT_EQ(static_cast<REGSAM>(KEY_WOW64_64KEY), origin.view);
 
   // Kept: in neither view does it go.
-  EXPECT_FALSE(RemoveRegistryKeys(true, origin.view));
+  EXPECT_FALSE(RemoveRegistryKeys(RunningAccount(), true, origin.view));
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_32KEY));
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_64KEY));
 
-  EXPECT_TRUE(RemoveRegistryKeys(false, origin.view));
+  EXPECT_TRUE(RemoveRegistryKeys(RunningAccount(), false, origin.view));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_32KEY));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_64KEY)) << "left in the view it was read from";
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
@@ -224,7 +225,7 @@ TEST_F(ClientInstallation, RegistrationReadThroughThe64BitViewIsDeletedThere) {
   // The worker's way: the view comes from LocateClientFolders.
   ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, kUninstallKey, L"Other", L"x", KEY_WOW64_32KEY));
   ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", L"C:\\Q\\u.exe", KEY_WOW64_64KEY));
-  const ClientFolders client = LocateClientFolders();
+  const ClientFolders client = LocateClientFolders(RunningAccount());
   EXPECT_TRUE(client.uninstallStringPresent);
   EXPECT_EQ(static_cast<REGSAM>(KEY_WOW64_64KEY), client.uninstallKeyView);
 }
@@ -320,7 +321,7 @@ TEST_F(ClientInstallation, LocateClientFoldersFindsTheFolderOfThisUninstaller) {
   // the held folder refuses.)
   wchar_t shortName[MAX_PATH] = {};
   ASSERT_GT(GetShortPathNameW((installDir_ + L"\\uninstall.exe").c_str(), shortName, MAX_PATH), 0u);
-  ClientFolders client = LocateClientFolders();
+  ClientFolders client = LocateClientFolders(RunningAccount());
   EXPECT_TRUE(client.installNamed);
   EXPECT_EQ(client.install, NormalizedLongPath(installDir_));
   EXPECT_EQ(client.data, NormalizedLongPath(dataDir_));
@@ -334,7 +335,7 @@ TEST_F(ClientInstallation, LocateClientFoldersFindsTheFolderOfThisUninstaller) {
 
   // Named in its 8.3 form: judged and kept in the long form, the short one remembered.
   SetUninstallValue(L"UninstallString", shortName);
-  client = LocateClientFolders();
+  client = LocateClientFolders(RunningAccount());
   EXPECT_TRUE(client.installNamed) << Narrow(shortName);
   EXPECT_EQ(client.install, NormalizedLongPath(installDir_));
   EXPECT_FALSE(client.installShort.empty());
@@ -347,13 +348,13 @@ TEST_F(ClientInstallation, LocateClientFoldersReadsAnUnquotedCommandWithArgument
   for (const std::wstring& value : {installDir_ + L"\\uninstall.exe /S", installDir_ + L"\\uninstall.exe",
                                     L"  " + installDir_ + L"\\UNINSTALL.EXE\t/S /D=" + installDir_}) {
     SetUninstallValue(L"UninstallString", value);
-    const ClientFolders client = LocateClientFolders();
+    const ClientFolders client = LocateClientFolders(RunningAccount());
     EXPECT_TRUE(client.installNamed) << Narrow(value);
     EXPECT_TRUE(client.uninstallStringPresent) << Narrow(value);
     EXPECT_EQ(client.install, NormalizedLongPath(installDir_)) << Narrow(value);
   }
   DeleteKey(HKEY_LOCAL_MACHINE, kUninstallKey);
-  EXPECT_FALSE(LocateClientFolders().uninstallStringPresent);
+  EXPECT_FALSE(LocateClientFolders(RunningAccount()).uninstallStringPresent);
 }
 
 // A value that names anything but a copy of the running uninstaller names no installation.
@@ -375,14 +376,14 @@ TEST_F(ClientInstallation, LocateClientFoldersRefusesWhatIsNotThisUninstaller) {
   };
   for (const std::wstring& value : values) {
     SetUninstallValue(L"UninstallString", value);
-    const ClientFolders client = LocateClientFolders();
+    const ClientFolders client = LocateClientFolders(RunningAccount());
     EXPECT_FALSE(client.installNamed) << Narrow(value);
     EXPECT_TRUE(client.uninstallStringPresent) << Narrow(value);
     EXPECT_TRUE(client.install.empty()) << Narrow(value);
     EXPECT_FALSE(client.data.empty()) << "the data folder is known all the same";
   }
   DeleteKey(HKEY_LOCAL_MACHINE, kUninstallKey);
-  EXPECT_FALSE(LocateClientFolders().installNamed);
+  EXPECT_FALSE(LocateClientFolders(RunningAccount()).installNamed);
 }
 
 TEST(FileContents, SameFileContentsComparesEveryByte) {
@@ -530,7 +531,7 @@ TEST_F(ClientInstallation, RemoveInstallLocationLeavesProtectedFoldersAlone) {
     ASSERT_TRUE(MakeFolder(dataDir_));
     SetUninstallValue(L"UninstallString", c.value);
 
-    ClientFolders client = LocateClientFolders();
+    ClientFolders client = LocateClientFolders(RunningAccount());
     EXPECT_TRUE(client.installNamed);
     EXPECT_TRUE(client.install.empty()) << "the guard refuses " << Narrow(client.install);
     EXPECT_EQ(RemoveInstallLocation(client), InstallFolderOutcome::Stayed);
@@ -618,7 +619,7 @@ TEST_F(ClientInstallation, RemoveInstallLocationTouchesNothingWhenAFolderAboveWa
   ASSERT_TRUE(CopyRunningExe(victim + L"\\uninstall.exe"));
   SetUninstallValue(L"UninstallString", install + L"\\uninstall.exe");
 
-  ClientFolders client = LocateClientFolders();
+  ClientFolders client = LocateClientFolders(RunningAccount());
   ASSERT_EQ(client.install, install);
   ASSERT_TRUE(client.installFolder.Held());
   links_.push_back(apps);
@@ -643,7 +644,7 @@ TEST_F(ClientInstallation, AnInstallationFolderReachedThroughALinkIsNotTheClient
   ASSERT_TRUE(Link(scratch_ + L"\\apps", "real"));
   SetUninstallValue(L"UninstallString", scratch_ + L"\\apps\\Quorvex VPN\\uninstall.exe");
 
-  ClientFolders client = LocateClientFolders();
+  ClientFolders client = LocateClientFolders(RunningAccount());
   EXPECT_TRUE(client.installNamed);
   EXPECT_TRUE(client.install.empty());
   EXPECT_EQ(RemoveInstallLocation(client), InstallFolderOutcome::Stayed);
@@ -666,7 +667,7 @@ TEST_F(ClientInstallation, ADataFolderReachedThroughALinkIsNotTheClients) {
   ASSERT_TRUE(SetString(HKEY_CURRENT_USER, kShellFolders, L"AppData", scratch_ + L"\\mine\\profile\\Roaming"));
   SetUninstallValue(L"UninstallString", installDir_ + L"\\uninstall.exe");
 
-  ClientFolders client = LocateClientFolders();
+  ClientFolders client = LocateClientFolders(RunningAccount());
   const bool redirected = client.data == scratch_ + L"\\mine\\profile\\Roaming\\Quorvex";
   const InstallFolderOutcome outcome = RemoveInstallLocation(client);
   ASSERT_TRUE(redirected) << "the folder lookup follows the value: " << Narrow(client.data);
@@ -677,6 +678,50 @@ TEST_F(ClientInstallation, ADataFolderReachedThroughALinkIsNotTheClients) {
   for (const std::wstring& path : PendingDeletions()) ADD_FAILURE() << "scheduled: " << Narrow(path);
 }
 
+// The data folder of another user than the running account (whose profile is theirs to change)
+// is proven the client's the same way: it goes when it is a folder at its own real path, and a
+// link put in its place leads nowhere. The running account's own data folder is not touched.
+TEST_F(ClientInstallation, AnotherUsersDataFolderGoesOnlyAtItsOwnRealPath) {
+  const std::wstring roaming = std::wstring(kStandInProfile) + L"\\AppData\\Roaming";
+  const std::wstring victim = scratch_ + L"\\victim";
+  ASSERT_TRUE(MakeFolder(victim));
+  ASSERT_TRUE(WriteFile(victim + L"\\keep.txt", "the victim's"));
+  const struct {
+    const char* name;
+    bool link;
+    HeldFolder::State state;
+    InstallFolderOutcome outcome;
+  } cases[] = {
+      {"a folder", false, HeldFolder::State::Held, InstallFolderOutcome::Cleared},
+      {"a link", true, HeldFolder::State::Refused, InstallFolderOutcome::Stayed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StageFiles();
+    SetUninstallValue(L"UninstallString", installDir_ + L"\\uninstall.exe");
+    const InteractiveUser user = StandInUser();
+    ASSERT_TRUE(MakeFolder(roaming));
+    if (c.link) {
+      ASSERT_TRUE(Link(roaming + L"\\Quorvex", "../../../../qv-registry-steps/victim"));
+    } else {
+      ASSERT_TRUE(MakeFolder(roaming + L"\\Quorvex\\logs"));
+      ASSERT_TRUE(WriteFile(roaming + L"\\Quorvex\\config.json"));
+    }
+
+    ClientFolders client = LocateClientFolders(user);
+    EXPECT_EQ(client.data, roaming + L"\\Quorvex");
+    EXPECT_EQ(client.dataFolder.GetState(), c.state);
+    EXPECT_EQ(RemoveInstallLocation(client), c.outcome);
+    EXPECT_FALSE(Exists(installDir_));
+    EXPECT_TRUE(Exists(victim + L"\\keep.txt"));
+    EXPECT_TRUE(Exists(dataDir_ + L"\\config.json")) << "the running account's data folder";
+    if (!c.link) {
+      EXPECT_FALSE(Exists(roaming + L"\\Quorvex"));
+    }
+    for (const std::wstring& path : PendingDeletions()) ADD_FAILURE() << "scheduled: " << Narrow(path);
+  }
+}
+
 // ---- RemoveDisplayShortcut
 
 // The recorded shortcut goes only when it is a shell link into the installation folder; the
@@ -684,7 +729,7 @@ TEST_F(ClientInstallation, ADataFolderReachedThroughALinkIsNotTheClients) {
 TEST_F(ClientInstallation, RemoveDisplayShortcutDeletesOnlyALinkIntoTheInstallation) {
   StageFiles();
   SetUninstallValue(L"UninstallString", installDir_ + L"\\uninstall.exe");
-  const ClientFolders client = LocateClientFolders();
+  const ClientFolders client = LocateClientFolders(RunningAccount());
   ASSERT_FALSE(client.install.empty());
   const std::wstring desktop = FolderPath(CSIDL_DESKTOPDIRECTORY);
   const std::wstring documents = FolderPath(CSIDL_PERSONAL);
@@ -732,7 +777,7 @@ TEST_F(ClientInstallation, RemoveDisplayShortcutDeletesOnlyALinkIntoTheInstallat
 TEST_F(ClientInstallation, RemoveDisplayShortcutWithoutValueOrInstallationDeletesNothing) {
   StageFiles();
   SetUninstallValue(L"UninstallString", installDir_ + L"\\uninstall.exe");
-  const ClientFolders client = LocateClientFolders();
+  const ClientFolders client = LocateClientFolders(RunningAccount());
   EXPECT_TRUE(RemoveDisplayShortcut(client));
   EXPECT_TRUE(Exists(shortcut_));
   SetUninstallValue(L"DisplayShortcut", scratch_ + L"\\missing.lnk");
@@ -747,7 +792,7 @@ TEST_F(ClientInstallation, RemoveDisplayShortcutWithoutValueOrInstallationDelete
 TEST_F(ClientInstallation, RemoveDisplayShortcutNeverDeletesAFolderOrASystemFile) {
   StageFiles();
   SetUninstallValue(L"UninstallString", installDir_ + L"\\uninstall.exe");
-  const ClientFolders client = LocateClientFolders();
+  const ClientFolders client = LocateClientFolders(RunningAccount());
   const std::wstring desktop = FolderPath(CSIDL_DESKTOPDIRECTORY);
   ASSERT_TRUE(MakeFolder(scratch_ + L"\\Quorvex VPN.lnk"));
   ASSERT_TRUE(WriteFile(scratch_ + L"\\Quorvex VPN.lnk\\keep.txt"));
@@ -778,7 +823,7 @@ TEST_F(ClientInstallation, RemoveDisplayShortcutNeverFollowsALink) {
   ASSERT_TRUE(MakeShellLink(real + L"\\Quorvex VPN.lnk", installDir_ + L"\\Quorvex.exe"));
   ASSERT_TRUE(Link(scratch_ + L"\\desk", "real"));
   ASSERT_TRUE(Link(scratch_ + L"\\Quorvex VPN.lnk", "real/Quorvex VPN.lnk"));
-  const ClientFolders client = LocateClientFolders();
+  const ClientFolders client = LocateClientFolders(RunningAccount());
   ASSERT_FALSE(client.install.empty());
   for (const std::wstring& value : {scratch_ + L"\\desk\\Quorvex VPN.lnk", scratch_ + L"\\Quorvex VPN.lnk"}) {
     SetUninstallValue(L"DisplayShortcut", value);
@@ -796,7 +841,7 @@ TEST_F(ClientInstallation, RemoveRegistryKeysDeletesAllThreeTrees) {
   ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, uninstallSub.c_str(), L"Core", L"1"));
   ASSERT_TRUE(SetString(HKEY_CURRENT_USER, clientSub.c_str(), L"Mode", L"rule"));
   ASSERT_TRUE(SetString(HKEY_CLASSES_ROOT, clientSub.c_str(), L"Handler", L"x"));
-  EXPECT_TRUE(RemoveRegistryKeys());
+  EXPECT_TRUE(RemoveRegistryKeys(RunningAccount()));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kClientKey));
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClientKey));
@@ -808,7 +853,7 @@ TEST_F(ClientInstallation, RemoveRegistryKeysCanKeepTheUninstallKey) {
   SetUninstallValue(L"UninstallString", installDir_ + L"\\uninstall.exe");
   ASSERT_TRUE(SetString(HKEY_CURRENT_USER, kClientKey, L"Mode", L"rule"));
   ASSERT_TRUE(SetString(HKEY_CLASSES_ROOT, kClientKey, L"Handler", L"x"));
-  EXPECT_FALSE(RemoveRegistryKeys(true));
+  EXPECT_FALSE(RemoveRegistryKeys(RunningAccount(), true));
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kClientKey));
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClientKey));
@@ -816,11 +861,11 @@ TEST_F(ClientInstallation, RemoveRegistryKeysCanKeepTheUninstallKey) {
 
 TEST_F(ClientInstallation, RemoveRegistryKeysReportsTheUninstallKeyAlone) {
   SetUninstallValue(L"UninstallString", installDir_ + L"\\uninstall.exe");
-  EXPECT_TRUE(RemoveRegistryKeys()) << "no per-user or class key: still the uninstall key's result";
+  EXPECT_TRUE(RemoveRegistryKeys(RunningAccount())) << "no per-user or class key: still the uninstall key's result";
 
   ASSERT_TRUE(SetString(HKEY_CURRENT_USER, kClientKey, L"Mode", L"rule"));
   ASSERT_TRUE(SetString(HKEY_CLASSES_ROOT, kClientKey, L"Handler", L"x"));
-  EXPECT_FALSE(RemoveRegistryKeys()) << "no uninstall key";
+  EXPECT_FALSE(RemoveRegistryKeys(RunningAccount())) << "no uninstall key";
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kClientKey));
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClientKey));
 }

@@ -107,7 +107,7 @@ TEST_F(RunValues, OnlyValuesStartingAProgramInsideTheInstallationFolderGo) {
   SetRun(HKEY_CURRENT_USER, L"Number", L"12345", 0, REG_DWORD);
   SetEnvironmentVariableW(L"QV_TEST_ROOT", root_.c_str());
 
-  RemoveRunEntries(client_);
+  RemoveRunEntries(client_, RunningAccount());
   SetEnvironmentVariableW(L"QV_TEST_ROOT", nullptr);
 
   for (const wchar_t* gone : {L"Quorvex", L"Quorvex Tray", L"Quorvex Short", L"Quorvex Expand"}) {
@@ -125,7 +125,7 @@ TEST_F(RunValues, BothRegistryViewsOfTheMachineKeyAreCleaned) {
   ASSERT_TRUE(HasRun(HKEY_LOCAL_MACHINE, L"Quorvex 64", KEY_WOW64_64KEY));
   ASSERT_FALSE(HasRun(HKEY_LOCAL_MACHINE, L"Quorvex 64", KEY_WOW64_32KEY)) << "the views are kept apart";
 
-  RemoveRunEntries(client_);
+  RemoveRunEntries(client_, RunningAccount());
 
   EXPECT_FALSE(HasRun(HKEY_LOCAL_MACHINE, L"Quorvex 64", KEY_WOW64_64KEY));
   EXPECT_FALSE(HasRun(HKEY_LOCAL_MACHINE, L"Quorvex 32", KEY_WOW64_32KEY));
@@ -134,7 +134,7 @@ TEST_F(RunValues, BothRegistryViewsOfTheMachineKeyAreCleaned) {
 
 TEST_F(RunValues, UnknownInstallationFolderRemovesNothing) {
   SetRun(HKEY_CURRENT_USER, L"Quorvex", L"\"" + install_ + L"\\Quorvex.exe\"");
-  RemoveRunEntries(ClientFolders{});
+  RemoveRunEntries(ClientFolders{}, RunningAccount());
   EXPECT_TRUE(HasRun(HKEY_CURRENT_USER, L"Quorvex"));
 }
 

@@ -43,7 +43,7 @@ class StartMenu : public ::testing::Test {
 
 TEST_F(StartMenu, BothShortcutsAndTheFolderGo) {
   StageShortcuts();
-  RemoveStartMenuEntries();
+  RemoveStartMenuEntries(RunningAccount());
   EXPECT_FALSE(Exists(folder_));
   EXPECT_TRUE(Exists(startMenu_));
 }
@@ -51,7 +51,7 @@ TEST_F(StartMenu, BothShortcutsAndTheFolderGo) {
 TEST_F(StartMenu, AFurtherFileKeepsTheFolder) {
   StageShortcuts();
   ASSERT_TRUE(WriteFile(folder_ + L"\\Quorvex Help.url"));
-  RemoveStartMenuEntries();
+  RemoveStartMenuEntries(RunningAccount());
   EXPECT_FALSE(Exists(folder_ + L"\\Quorvex.lnk"));
   EXPECT_FALSE(Exists(folder_ + L"\\Remove Quorvex.lnk"));
   EXPECT_TRUE(Exists(folder_ + L"\\Quorvex Help.url"));
@@ -60,7 +60,7 @@ TEST_F(StartMenu, AFurtherFileKeepsTheFolder) {
 TEST_F(StartMenu, NoClientFolderChangesNothing) {
   const std::wstring loose = startMenu_ + L"\\Quorvex.lnk";
   ASSERT_TRUE(WriteFile(loose));
-  RemoveStartMenuEntries();
+  RemoveStartMenuEntries(RunningAccount());
   EXPECT_TRUE(Exists(loose)) << "only the entries inside the client's folder are the client's";
   EXPECT_TRUE(Exists(startMenu_ + L"\\Programs"));
   RemoveTree(loose);
@@ -75,7 +75,7 @@ TEST_F(StartMenu, AFolderThatIsALinkLeavesEverythingItLeadsTo) {
   ASSERT_TRUE(WriteFile(target + L"\\Quorvex.lnk", "another program's"));
   ASSERT_TRUE(WriteFile(target + L"\\Remove Quorvex.lnk", "another program's"));
   ASSERT_TRUE(MakeUnixSymlink(folder_, "qv-elsewhere"));
-  RemoveStartMenuEntries();
+  RemoveStartMenuEntries(RunningAccount());
   EXPECT_TRUE(Exists(target + L"\\Quorvex.lnk"));
   EXPECT_TRUE(Exists(target + L"\\Remove Quorvex.lnk"));
   RemoveUnixSymlink(folder_);
@@ -90,7 +90,7 @@ TEST_F(StartMenu, ShortcutsThatAreLinksOrFoldersLeaveWhatTheyLeadTo) {
   ASSERT_TRUE(MakeFolder(folder_ + L"\\Remove Quorvex.lnk"));
   ASSERT_TRUE(WriteFile(folder_ + L"\\Remove Quorvex.lnk\\inner.txt"));
   ASSERT_TRUE(MakeUnixSymlink(folder_ + L"\\Quorvex.lnk", "../qv-target.lnk"));
-  RemoveStartMenuEntries();
+  RemoveStartMenuEntries(RunningAccount());
   EXPECT_TRUE(Exists(target));
   EXPECT_TRUE(Exists(folder_ + L"\\Remove Quorvex.lnk\\inner.txt"));
   RemoveUnixSymlink(folder_ + L"\\Quorvex.lnk");

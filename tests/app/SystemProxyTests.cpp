@@ -131,7 +131,7 @@ TEST_F(SystemProxy, LoopbackProxyIsSwitchedOffInTheRegistryAndInWinInet) {
     ASSERT_TRUE(QueryWinInetProxy(before));
     ASSERT_TRUE(before.flags & PROXY_TYPE_PROXY);
 
-    ResetSystemProxy();
+    ResetSystemProxy(RunningAccount());
 
     EXPECT_EQ(ProxyEnable(), 0u);
     EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, kInternetSettings, L"ProxyServer"));
@@ -149,7 +149,7 @@ TEST_F(SystemProxy, ProxyNamingAnotherHostIsLeftAlone) {
                                 L"127.0.0.1.evil.example:80"}) {
     SCOPED_TRACE(Narrow(server));
     Stage(server);
-    ResetSystemProxy();
+    ResetSystemProxy(RunningAccount());
 
     EXPECT_EQ(ProxyEnable(), 1u);
     std::wstring text;
@@ -165,7 +165,7 @@ TEST_F(SystemProxy, ProxyNamingAnotherHostIsLeftAlone) {
 
 TEST_F(SystemProxy, WithoutProxyServerProxyEnableIsStillCleared) {
   ASSERT_TRUE(SetDword(HKEY_CURRENT_USER, kInternetSettings, L"ProxyEnable", 1));
-  ResetSystemProxy();
+  ResetSystemProxy(RunningAccount());
   EXPECT_EQ(ProxyEnable(), 0u);
   EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, kInternetSettings, L"ProxyServer"));
 }

@@ -102,7 +102,8 @@ TEST_F(UninstallLogTest, WritesTheRunInUtf8AndCountsForTheExitCode) {
            std::string("\r\nCommand line: uninstall.exe /S /LOG\r\n"),
            std::string("\r\nWindows version: "),
            std::string("\r\nAccount: ") + accountUtf8 + (elevated ? " (elevated)" : " (not elevated)") + "\r\n",
-           std::string("\r\nProfile cleaned: ") + accountUtf8 + "\r\n",
+           // Wine's one user is the session's user too.
+           std::string("\r\nProfile cleaned: ") + accountUtf8 + " (S-1-5-",
            std::string("\r\nStep: system proxy: done\r\n"),
            std::string("\r\nStep: installation and data folders: incomplete (something stays)\r\n"),
            std::string("\r\nStayed: C:\\Program Files\\Quorvex VPN\\\xE4\xB8\xAD.dat (error 32)\r\n"),

@@ -15,6 +15,7 @@
 
 #include "app/ClientFolders.h"
 #include "app/CopyHandoff.h"
+#include "app/InteractiveUser.h"
 #include "app/RegistrySteps.h"
 #include "app/UninstallLog.h"
 #include "app/UninstallProgress.h"
@@ -30,6 +31,9 @@ namespace {
 
 constexpr wchar_t kInternetSettings[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+InteractiveUser ChooseStandIn() { return StandInUser(); }
+InteractiveUser ChooseNobody() { return InteractiveUser::Nobody(L"no shell of a user runs in session 0"); }
 
 // Stands in for the main window: a hidden window on the test's thread that owns the progress
 // flags and records the worker's reports, with the flags as they were when each arrived.
@@ -119,8 +123,10 @@ class UninstallWorkerTest : public ::testing::Test {
   }
   void TearDown() override {
     g_mainWnd = nullptr;
+    SetInteractiveUserChooser(nullptr);
     processes_.clear();
     Clean();
+    RemoveStandInUser();
     ClearPendingDeletions();
   }
 
@@ -138,10 +144,12 @@ class UninstallWorkerTest : public ::testing::Test {
       RegDeleteValueW(key, L"ProxyOverride");
       RegCloseKey(key);
     }
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-      RegDeleteValueW(key, L"Quorvex");
-      RegDeleteValueW(key, L"Other App");
-      RegCloseKey(key);
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+      if (RegOpenKeyExW(root, kRunKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+        RegDeleteValueW(key, L"Quorvex");
+        RegDeleteValueW(key, L"Other App");
+        RegCloseKey(key);
+      }
     }
   }
 
@@ -420,6 +428,110 @@ TEST_F(UninstallWorkerTest, RegistrationStaysWhenItsValueProvesNoFolder) {
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kClientKey)) << "the rest of the registry step runs";
   }
+}
+
+// ---- Whose profile is cleaned
+
+// The per-user things of a second user, who is not the account running the uninstall: their hive
+// (client key, proxy, autostart values) and their profile (data folder, Start-menu entries).
+class PerUserSteps : public UninstallWorkerTest {
+ protected:
+  void SetUp() override {
+    UninstallWorkerTest::SetUp();
+    RemoveStandInUser();
+    const std::wstring profile = kStandInProfile;
+    standInData_ = profile + L"\\AppData\\Roaming\\Quorvex";
+    standInStartMenu_ = profile + L"\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Quorvex";
+    standInHive_ = StandInUser();
+    ASSERT_TRUE(standInHive_.Present());
+  }
+  void TearDown() override {
+    standInHive_ = InteractiveUser();
+    UninstallWorkerTest::TearDown();
+  }
+
+  void StageStandInProfile() {
+    const HKEY hive = standInHive_.Hive();
+    ASSERT_TRUE(MakeFolder(standInData_));
+    ASSERT_TRUE(WriteFile(standInData_ + L"\\config.yaml"));
+    ASSERT_TRUE(MakeFolder(standInStartMenu_));
+    ASSERT_TRUE(WriteFile(standInStartMenu_ + L"\\Quorvex.lnk"));
+    ASSERT_TRUE(WriteFile(standInStartMenu_ + L"\\Remove Quorvex.lnk"));
+    ASSERT_TRUE(SetString(HKEY_CURRENT_USER, StandInKey(kClientKey).c_str(), L"Current", L"default"));
+    ASSERT_TRUE(SetDword(HKEY_CURRENT_USER, StandInKey(kInternetSettings).c_str(), L"ProxyEnable", 1));
+    ASSERT_TRUE(SetString(HKEY_CURRENT_USER, StandInKey(kInternetSettings).c_str(), L"ProxyServer", L"127.0.0.1:7890"));
+    ASSERT_TRUE(SetString(HKEY_CURRENT_USER, StandInKey(kRunKey).c_str(), L"Quorvex",
+                          L"\"" + installDir_ + L"\\Quorvex.exe\" --autostart"));
+    ASSERT_TRUE(SetString(HKEY_CURRENT_USER, StandInKey(kRunKey).c_str(), L"Other App",
+                          L"\"" + elsewhere_ + L"\\other.exe\""));
+    ASSERT_TRUE(KeyExists(hive, kClientKey));
+  }
+  static std::wstring StandInKey(const wchar_t* subkey) { return std::wstring(kStandInHive) + L"\\" + subkey; }
+
+  // What the installer and the client left in the running account's own profile.
+  void ExpectRunningAccountsProfileAsStaged() {
+    EXPECT_TRUE(Exists(dataDir_ + L"\\config.yaml"));
+    EXPECT_TRUE(Exists(startMenuDir_ + L"\\Quorvex.lnk"));
+    EXPECT_TRUE(Exists(startMenuDir_ + L"\\Remove Quorvex.lnk"));
+    EXPECT_EQ(ProxyEnable(), 1u);
+    EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, kInternetSettings, L"ProxyServer"));
+    EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, kRunKey, L"Quorvex"));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kClientKey));
+  }
+  // The machine's part of the uninstall, whoever's profile is cleaned.
+  void ExpectMachineWideStepsDone(TestProgressWindow& window) {
+    EXPECT_FALSE(AnyClientProcessRunning());
+    EXPECT_FALSE(Exists(installDir_));
+    EXPECT_FALSE(Exists(shortcut_));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClientKey));
+    EXPECT_FALSE(ValueExists(HKEY_LOCAL_MACHINE, kRunKey, L"Quorvex"));
+    EXPECT_EQ(window.Progress().locationStepDone, 1);
+    EXPECT_EQ(window.Progress().registryStepResult, 1);
+    EXPECT_EQ(window.Progress().finished, 1);
+  }
+
+  InteractiveUser standInHive_;  // keeps the stand-in's key open for the checks
+  std::wstring standInData_, standInStartMenu_;
+};
+
+// Over-the-shoulder elevation: the uninstall runs as one account while another user's session is
+// the one the client ran in. Their profile is cleaned; the running account's stays as it was.
+TEST_F(PerUserSteps, ActForTheChosenUserAndLeaveTheRunningAccountAlone) {
+  StageInstallation(true);
+  StageStandInProfile();
+  ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, kRunKey, L"Quorvex", L"\"" + installDir_ + L"\\Quorvex.exe\""));
+  SetInteractiveUserChooser(&ChooseStandIn);
+  TestProgressWindow window;
+  ASSERT_NO_FATAL_FAILURE(RunWorkerToItsLastReport(window, 60000));
+
+  ExpectMachineWideStepsDone(window);
+  const HKEY hive = standInHive_.Hive();
+  EXPECT_FALSE(Exists(standInData_));
+  EXPECT_FALSE(Exists(standInStartMenu_));
+  DWORD enabled = 0xFFFF;
+  EXPECT_TRUE(ReadDword(hive, kInternetSettings, L"ProxyEnable", enabled));
+  EXPECT_EQ(enabled, 0u);
+  EXPECT_FALSE(ValueExists(hive, kInternetSettings, L"ProxyServer"));
+  EXPECT_FALSE(ValueExists(hive, kRunKey, L"Quorvex"));
+  EXPECT_TRUE(ValueExists(hive, kRunKey, L"Other App"));
+  EXPECT_FALSE(KeyExists(hive, kClientKey));
+  ExpectRunningAccountsProfileAsStaged();
+  for (const std::wstring& path : PendingDeletions()) ADD_FAILURE() << "scheduled: " << std::string(path.begin(), path.end());
+}
+
+// Run by a fleet tool with no user logged on: the machine's part runs, the per-user steps are
+// skipped, and nothing of the running account's profile is touched.
+TEST_F(PerUserSteps, WithNobodyAreSkippedAndTouchNothingOfTheRunningAccount) {
+  StageInstallation(true);
+  ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, kRunKey, L"Quorvex", L"\"" + installDir_ + L"\\Quorvex.exe\""));
+  SetInteractiveUserChooser(&ChooseNobody);
+  TestProgressWindow window;
+  ASSERT_NO_FATAL_FAILURE(RunWorkerToItsLastReport(window, 60000));
+
+  ExpectMachineWideStepsDone(window);
+  ExpectRunningAccountsProfileAsStaged();
+  for (const std::wstring& path : PendingDeletions()) ADD_FAILURE() << "scheduled: " << std::string(path.begin(), path.end());
 }
 
 }  // namespace

@@ -23,9 +23,9 @@ KNOWN_DLLS = {"advapi32.dll", "comdlg32.dll", "gdi32.dll", "imm32.dll", "kernel3
 # system's assembly store (WinSxS) before any search by name.
 SIDE_BY_SIDE = {"comctl32.dll": b'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"'}
 # Loaded at run time from the system folder: gdiplus.dll on its first call, through the
-# delay-load helper's hook; msimg32.dll, wininet.dll, rasapi32.dll and oleacc.dll (for screen
-# readers) through LoadSystemLibrary.
-LOADED_AT_RUN_TIME = ("gdiplus.dll", "msimg32.dll", "wininet.dll", "rasapi32.dll", "oleacc.dll")
+# delay-load helper's hook; msimg32.dll, wininet.dll, rasapi32.dll, wtsapi32.dll and oleacc.dll
+# (for screen readers) through LoadSystemLibrary.
+LOADED_AT_RUN_TIME = ("gdiplus.dll", "msimg32.dll", "wininet.dll", "rasapi32.dll", "wtsapi32.dll", "oleacc.dll")
 
 
 def static_imports(exe):
