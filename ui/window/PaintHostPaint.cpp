@@ -72,7 +72,7 @@ bool CPaintHost::PaintLayered() {
 
   // Pass 2: layout inside the ring, "windowinit" on the first one.
   RECT content = client;
-  const int ring = m_surface.ShadowSize();
+  const int ring = m_surface.ShadowRing();
   InflateRect(&content, -ring, -ring);
   if (!UpdateLayoutForPaint(content)) {
     return true;
@@ -152,7 +152,7 @@ bool CPaintHost::UpdateLayoutForPaint(const RECT& rootRect) {
     if (!IsRectEmpty(&client) && m_root != nullptr) {
       if (m_root->IsLayoutPending()) {
         m_surface.ReleaseBuffers();
-        m_root->SetItemRect(rootRect, true);
+        m_root->SetItemRect(ScaleFromDpi(rootRect, m_dpi), true);
         m_surface.SetShadowDirty(m_surface.IsLayered());
       } else {
         LayOutPendingControls();
@@ -171,7 +171,7 @@ bool CPaintHost::UpdateLayoutForPaint(const RECT& rootRect) {
   } else if (m_surface.IsLayered() && m_surface.IsLayeredChanged() && m_root != nullptr) {
     // The mode or the opacity changed: everything is rendered again, shadow included.
     m_surface.ClearPixels();
-    m_root->SetItemRect(rootRect, true);
+    m_root->SetItemRect(ScaleFromDpi(rootRect, m_dpi), true);
     m_surface.SetShadowDirty(true);
   }
   if (m_root == nullptr || !IsWindow(m_window)) {

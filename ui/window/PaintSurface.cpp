@@ -173,7 +173,7 @@ bool CPaintSurface::TakeDirty(const RECT& client, RECT* paintRect) {
     return false;
   }
   RECT rect = m_dirty;
-  const int ring = m_shadowSize;
+  const int ring = ShadowRing();
   if (rect.left <= client.left) rect.left = client.left + ring;
   if (rect.top <= client.top) rect.top = client.top + ring;
   if (rect.right >= client.right) rect.right = client.right - ring;
@@ -282,7 +282,7 @@ void CPaintSurface::PresentLayered(const RECT& paintRect, int width, int height)
   POINT source = {0, 0};
   SIZE size = {width, height};
   bool whole = m_wholeUpdateDue;
-  if (m_shadowSize > 0) {
+  if (ShadowRing() > 0) {
     size.cx = window.right - window.left;
     size.cy = window.bottom - window.top;
     if (m_shadowDirty) {
@@ -324,7 +324,7 @@ void CPaintSurface::ClearPixels() {
 }
 
 void CPaintSurface::FixAlpha(const RECT& paintRect, int width, int height, const RECT& window) {
-  const RECT& pad = m_opaqueInset;
+  const RECT pad = ScaleToDpi(m_opaqueInset, m_dpi);
   const bool useOpaque = pad.left != 0 || pad.top != 0 || pad.right != 0 || pad.bottom != 0;
   const RECT opaque = {pad.left, pad.top, (window.right - window.left) - pad.right,
                        (window.bottom - window.top) - pad.bottom};
@@ -341,7 +341,7 @@ void CPaintSurface::FixAlpha(const RECT& paintRect, int width, int height, const
 void CPaintSurface::DrawShadowRing(int width, int height) {
   using namespace Gdiplus;
   using namespace Gdiplus::DllExports;
-  const int r = m_shadowSize;
+  const int r = ShadowRing();
   const int d = 2 * r;
   // The gradient blends onto what is there: an older ring is cleared first.
   if (m_bufferPixels != nullptr) {
