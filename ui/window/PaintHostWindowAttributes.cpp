@@ -136,9 +136,14 @@ void CPaintHost::SetLayeredImage(const wchar_t* description) {
 }
 
 void CPaintHost::SetShadowSize(int size) {
-  if (m_surface.SetShadowSize(size)) {
-    Invalidate();
+  if (!m_surface.SetShadowSize(size)) {
+    return;
   }
+  // The content moves inside the new ring, onto a buffer without the old one.
+  if (m_root != nullptr) {
+    m_root->RequestLayout();
+  }
+  Invalidate();
 }
 
 void CPaintHost::SetShadowColor(DWORD color) {

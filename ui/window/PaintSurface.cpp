@@ -174,10 +174,12 @@ bool CPaintSurface::TakeDirty(const RECT& client, RECT* paintRect) {
   }
   RECT rect = m_dirty;
   const int ring = ShadowRing();
-  if (rect.left <= client.left) rect.left = client.left + ring;
-  if (rect.top <= client.top) rect.top = client.top + ring;
-  if (rect.right >= client.right) rect.right = client.right - ring;
-  if (rect.bottom >= client.bottom) rect.bottom = client.bottom - ring;
+  // Never into the ring, also where a dirty rectangle of an earlier layout (a narrower ring, a
+  // lower DPI) reaches into it without touching the window's edge.
+  if (rect.left < client.left + ring) rect.left = client.left + ring;
+  if (rect.top < client.top + ring) rect.top = client.top + ring;
+  if (rect.right > client.right - ring) rect.right = client.right - ring;
+  if (rect.bottom > client.bottom - ring) rect.bottom = client.bottom - ring;
   SetRectEmpty(&m_dirty);
   *paintRect = rect;
   return true;
