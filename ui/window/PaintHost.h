@@ -283,7 +283,7 @@ public:
   bool IsLayered() const { return m_surface.IsLayered(); }
   bool IsLayeredChanged() const { return m_surface.IsLayeredChanged(); }
   // Whole-window opacity through SetLayeredWindowAttributes; leaves per-pixel mode.
-  void SetOpacity(BYTE opacity) { m_surface.SetOpacity(opacity); }
+  void SetOpacity(BYTE opacity);
   // Constant opacity on top of per-pixel alpha (the same value "opacity" sets).
   void SetLayeredOpacity(BYTE opacity);
   BYTE LayeredOpacity() const { return m_surface.Opacity(); }
@@ -367,7 +367,8 @@ private:
   void LayOutPendingControls();
   void PrintClient(HDC hdc, LPARAM flags);
   // Native child windows are not in the layered frame unless printed into it.
-  void PrintNativeWindows(const RECT& paintRect);
+  // Returns `paintRect` grown by what was printed: the print reaches the screen with the paint.
+  RECT PrintNativeWindows(const RECT& paintRect);
   // Into the back buffer, after the tree: the controls on the post-paint list, in list order.
   void PaintPostPaintControls(const RECT& paintRect);
   void DrawDirtyFrame(const RECT& paintRect);

@@ -90,11 +90,11 @@ bool CPaintHost::PaintLayered() {
 
   // Pass 4: the tree, native child windows and the post-paint controls.
   m_root->Paint(m_surface.BeginFrame(), paintRect, nullptr);
-  PrintNativeWindows(paintRect);
+  const RECT presentRect = PrintNativeWindows(paintRect);
   PaintPostPaintControls(paintRect);
 
   // Pass 5: alpha, shadow, and the frame to the system.
-  m_surface.PresentLayered(paintRect, width, height);
+  m_surface.PresentLayered(presentRect, width, height);
   FinishPaint(ps);
   return true;
 }
@@ -107,7 +107,8 @@ void CPaintHost::PaintPostPaintControls(const RECT& paintRect) {
   });
 }
 
-void CPaintHost::PrintNativeWindows(const RECT& paintRect) {
+RECT CPaintHost::PrintNativeWindows(const RECT& paintRect) {
+  RECT printed = paintRect;
   for (int i = 0; i < m_nativeWindows.GetSize();) {
     HWND child = NativeWindowAt(i);
     if (!IsWindow(child)) {
@@ -120,8 +121,10 @@ void CPaintHost::PrintNativeWindows(const RECT& paintRect) {
     RECT overlap;
     if (IsWindowVisible(child) && IntersectRect(&overlap, &rect, &paintRect)) {
       m_surface.PrintChildWindow(child, rect);
+      UnionRect(&printed, &printed, &rect);
     }
   }
+  return printed;
 }
 
 void CPaintHost::DrawDirtyFrame(const RECT& paintRect) {

@@ -121,6 +121,15 @@ void CPaintHost::SetLayered(bool on) {
   Invalidate();
 }
 
+void CPaintHost::SetOpacity(BYTE opacity) {
+  const bool wasLayered = m_surface.IsLayered();
+  m_surface.SetOpacity(opacity);
+  if (wasLayered && !m_surface.IsLayered() && m_root != nullptr) {
+    // The content leaves the shadow ring.
+    m_root->RequestLayout();
+  }
+}
+
 void CPaintHost::SetLayeredOpacity(BYTE opacity) {
   m_surface.SetLayeredOpacity(opacity);
   Invalidate();

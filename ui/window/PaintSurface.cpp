@@ -138,9 +138,18 @@ void CPaintSurface::SetOpacity(BYTE opacity) {
   if (setAttributes == nullptr) {
     return;
   }
+  if (m_layered) {
+    // Leaving per-pixel mode: its timer and its frame go. A window once updated through
+    // UpdateLayeredWindow takes whole-window opacity only after its layered style was cleared.
+    KillTimer(m_window, kRepaintTimerId);
+    SetExtendedStyle(m_window, 0, WS_EX_LAYERED);
+    m_layered = false;
+    m_layeredChanged = true;
+    SetRectEmpty(&m_dirty);
+    ReleaseBuffers();
+  }
   SetExtendedStyle(m_window, WS_EX_LAYERED, 0);
   setAttributes(m_window, 0, opacity, LWA_ALPHA);
-  m_layered = false;
   InvalidateRect(m_window, nullptr, FALSE);
 }
 
