@@ -56,7 +56,11 @@ void CControlUI::PaintFocusCue(HDC hdc) {
   if (color == 0) {
     color = 0xFF000000;
   }
-  CRenderer::DrawRect(hdc, cue, ToPixels(1), AdjustedColor(color), PS_DOT);
+  // GDI dots only pens one pixel wide: a wider cue is that many dotted frames inside each other.
+  for (int i = 0; i < ToPixels(1) && cue.right > cue.left && cue.bottom > cue.top; ++i) {
+    CRenderer::DrawRect(hdc, cue, 1, AdjustedColor(color), PS_DOT);
+    InflateRect(&cue, -1, -1);
+  }
 }
 
 void CControlUI::PaintBackgroundColor(HDC hdc) {
