@@ -90,7 +90,7 @@ struct Scene {
   CButtonUI* close = nullptr;
   CControlUI* logo = nullptr;
 
-  // Builds and paints; `shadow` and `opacity` are the Window attributes to start with.
+  // Builds and paints; `shadow` is the Window's shadow size.
   void Open(const wchar_t* shadow = L"4") {
     CPaintHost::SetResourceFolder(ImageFolder().c_str());
     ASSERT_NE(nullptr, window.Create(408, 238));
