@@ -118,7 +118,7 @@ LRESULT CMainWnd::OnHitTest(LPARAM lParam) {
   ScreenToClient(Handle(), &point);
   RECT client;
   GetClientRect(Handle(), &client);
-  const RECT caption = paintHost.CaptionRect();
+  const RECT caption = paintHost.ToPixels(paintHost.CaptionRect());
   if (point.x >= client.left + caption.left && point.x < client.right - caption.right &&
       point.y >= caption.top && point.y < caption.bottom) {
     CControlUI* control = paintHost.ControlAt(point);
@@ -133,7 +133,7 @@ LRESULT CMainWnd::OnHitTest(LPARAM lParam) {
 }
 
 LRESULT CMainWnd::OnResized(UINT, WPARAM, LPARAM, bool& handled) {
-  const SIZE corner = paintHost.RoundCorner();
+  const SIZE corner = paintHost.ToPixels(paintHost.RoundCorner());
   if (!IsIconic(Handle()) && (corner.cx != 0 || corner.cy != 0)) {
     RECT window;
     GetWindowRect(Handle(), &window);

@@ -38,9 +38,12 @@ def caller_code(caller, timeout):
     return None
 
 
-def uninstall_once(prefix, installation, reaper, target_dir, screens, **stage_options):
+def uninstall_once(prefix, installation, reaper, target_dir, screens, scale=1, shot_names=("1-confirmation",
+                   "2-uninstalling"), **stage_options):
     """Stages, runs the installed uninstaller to its end and prints the before/after table;
-    screenshots are taken when screens is given. Returns 0 on success."""
+    screenshots are taken when screens is given. scale is the display's (1 or 2, set through
+    LogPixels by the caller). Returns 0 on success."""
+    size = (SIZE[0] * scale, SIZE[1] * scale)
     core = qvstage.CoreStandIn()
     try:
         installation.stage(os.path.join(target_dir, "app", "uninstall.exe"), **stage_options)
@@ -52,8 +55,8 @@ def uninstall_once(prefix, installation, reaper, target_dir, screens, **stage_op
 
         def windows():
             found = [w for w in qvdesktop.windows_of_class("uninstall.exe") if w.geometry()]
-            mains = [w for w in found if w.geometry()[2:] == SIZE]
-            boxes = [w for w in found if w.geometry()[2:] != SIZE]
+            mains = [w for w in found if w.geometry()[2:] == size]
+            boxes = [w for w in found if w.geometry()[2:] != size]
             return (mains[0], boxes[0]) if mains and boxes else None
         found = qvstage.wait_for(windows, 30)
         if not found:
@@ -70,7 +73,7 @@ def uninstall_once(prefix, installation, reaper, target_dir, screens, **stage_op
         shots = []
         time.sleep(0.3)
         if screens:
-            path = os.path.join(screens, "1-confirmation.png")
+            path = os.path.join(screens, shot_names[0] + ".png")
             main_window.screenshot().save_png(path)
             shots.append(path)
 
@@ -79,7 +82,7 @@ def uninstall_once(prefix, installation, reaper, target_dir, screens, **stage_op
         qvdesktop.press("Return")
         time.sleep(0.5)
         if screens:
-            path = os.path.join(screens, "2-uninstalling.png")
+            path = os.path.join(screens, shot_names[1] + ".png")
             main_window.screenshot().save_png(path)
             shots.append(path)
 
@@ -157,9 +160,16 @@ def main():
     if code:
         return code
     print()
-    say("once more, with a company proxy (%s) that the user set up: it stays" % qvstage.COMPANY_PROXY)
-    code = uninstall_once(prefix, installation, reaper, target_dir, None,
-                          proxy=qvstage.COMPANY_PROXY, outside_link=True)
+    say("once more, with a company proxy (%s) that the user set up: it stays; the display at 200%%"
+        " (LogPixels 192), where the window is laid out and drawn at twice the size" % qvstage.COMPANY_PROXY)
+    key = "HKCU\\Control Panel\\Desktop"
+    prefix.exec("reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "192", "/f")
+    try:
+        code = uninstall_once(prefix, installation, reaper, target_dir, screens, scale=2,
+                              shot_names=("3-confirmation-200", "4-uninstalling-200"),
+                              proxy=qvstage.COMPANY_PROXY, outside_link=True)
+    finally:
+        prefix.exec("reg", "delete", key, "/v", "LogPixels", "/f")
     if code:
         return code
     print()

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Packs the uninstaller's skin: main.xml plus the images drawn here, into a deflate zip.
 
+Every image is drawn twice: name.png at the layout's size and name@2x.png at twice it, which a
+window at 200% scale (and, reduced, at 150%) draws instead of enlarging the first.
+
 usage: make_skin.py SKIN_DIR OUT_ZIP
 Entry names use forward slashes; nothing is encrypted.
 """
@@ -27,8 +30,8 @@ def cross(cx, cy, half, thickness, aspect):
     return inside
 
 
-def close_button(background, glyph):
-    c = Canvas(46, 32)
+def close_button(background, glyph, scale=1):
+    c = Canvas(46 * scale, 32 * scale)
     if background:
         c.paint(lambda x, y: True, background)
     aspect = 46 / 32
@@ -36,8 +39,8 @@ def close_button(background, glyph):
     return c.png()
 
 
-def logo():
-    c = Canvas(124, 124)
+def logo(scale=1):
+    c = Canvas(124 * scale, 124 * scale)
     # A rounded blue tile with a white ring and a tail: the client's mark.
     def tile(x, y):
         r = 0.18
@@ -57,13 +60,14 @@ def logo():
 
 
 def main(skin_dir, out_zip):
-    entries = [
-        ('main.xml', open(os.path.join(skin_dir, 'main.xml'), 'rb').read()),
-        ('img/close.png', close_button(None, GLYPH)),
-        ('img/close_hot.png', close_button((0xE8, 0x11, 0x23, 0.9), WHITE)),
-        ('img/close_push.png', close_button((0xB0, 0x0C, 0x1A, 1.0), WHITE)),
-        ('img/logo4.png', logo()),
-    ]
+    entries = [('main.xml', open(os.path.join(skin_dir, 'main.xml'), 'rb').read())]
+    for scale, suffix in ((1, ''), (2, '@2x')):
+        entries += [
+            ('img/close%s.png' % suffix, close_button(None, GLYPH, scale)),
+            ('img/close_hot%s.png' % suffix, close_button((0xE8, 0x11, 0x23, 0.9), WHITE, scale)),
+            ('img/close_push%s.png' % suffix, close_button((0xB0, 0x0C, 0x1A, 1.0), WHITE, scale)),
+            ('img/logo4%s.png' % suffix, logo(scale)),
+        ]
     tmp = out_zip + '.tmp'
     with zipfile.ZipFile(tmp, 'w', compression=zipfile.ZIP_DEFLATED) as z:
         for name, data in entries:

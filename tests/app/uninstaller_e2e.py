@@ -119,8 +119,9 @@ class UninstallerRun:
     """One start of the installed uninstaller, as a caller that waits for it and reads its exit
     code (tests/fixtures/fleet_caller), and the windows and processes it brings."""
 
-    def __init__(self, test, lc_all=None, program=None, cwd=None, dll_overrides=None, switches=""):
+    def __init__(self, test, lc_all=None, program=None, cwd=None, dll_overrides=None, switches="", size=SIZE):
         self.test = test
+        self.size = size  # the main window's, in pixels of the display's scale
         command = quoted(program or installation.uninstaller) + (" " + switches if switches else "")
         self.first = prefix.start(fleet_caller(), "run", command, lc_all=lc_all, cwd=cwd,
                                   dll_overrides=dll_overrides, capture=True)
@@ -164,8 +165,8 @@ class UninstallerRun:
 
         def both():
             found = [w for w in qvdesktop.windows_of_class("uninstall.exe") if w.geometry()]
-            mains = [w for w in found if w.geometry()[2:] == SIZE]
-            boxes = [w for w in found if w.geometry()[2:] != SIZE]
+            mains = [w for w in found if w.geometry()[2:] == self.size]
+            boxes = [w for w in found if w.geometry()[2:] != self.size]
             return (mains[0], boxes[0]) if len(mains) == 1 and len(boxes) == 1 else None
         found = qvstage.wait_for(both, 30)
         t.assertIsNotNone(found, "the main window and the confirmation box appear")
@@ -306,11 +307,11 @@ class UninstallerEndToEnd(unittest.TestCase):
         installation.stage(self.uninstaller_exe, **options)
         return installation.states()
 
-    def start_until_confirmation(self, lc_all=None, switches="", **stage_options):
+    def start_until_confirmation(self, lc_all=None, switches="", size=SIZE, **stage_options):
         """Stages, starts the installed uninstaller and waits for its confirmation; returns the
         state before and the run."""
         before = self.stage(**stage_options)
-        run = UninstallerRun(self, lc_all=lc_all, switches=switches)
+        run = UninstallerRun(self, lc_all=lc_all, switches=switches, size=size)
         run.wait_relaunched()
         run.wait_confirmation()
         return before, run
@@ -333,22 +334,27 @@ class UninstallerEndToEnd(unittest.TestCase):
         self.assertTrue(self.core.request.startswith(b"PATCH /configs HTTP/1.1\r\n"), self.core.request)
         self.assertTrue(self.core.request.endswith(b'{"tun":{"enable":false}}'), self.core.request)
 
-    def assert_window_pixels(self, image):
-        self.assertEqual(SIZE, (image.width, image.height))
+    def assert_window_pixels(self, image, scale=1):
+        """The window's pixels; at a display scale of 2 every layout pixel is a 2 x 2 block."""
+        s = scale
+        self.assertEqual((SIZE[0] * s, SIZE[1] * s), (image.width, image.height))
         # The shadow ring around the page: per-pixel alpha that X without a compositor shows as
         # its premultiplied colour, black. The page inside it is white.
-        for x, y in ((0, 0), (RING - 1, 120), (200, RING - 1), (SIZE[0] - 1, 120), (200, SIZE[1] - 1)):
+        for x, y in ((0, 0), (RING * s - 1, 120 * s), (200 * s, RING * s - 1), (SIZE[0] * s - 1, 120 * s),
+                     (200 * s, SIZE[1] * s - 1)):
             self.assertEqual((0, 0, 0), image.pixel(x, y), "ring at %d,%d" % (x, y))
-        for x, y in ((RING, RING), (RING, SIZE[1] - RING - 1), (SIZE[0] - RING - 1, SIZE[1] - RING - 1),
-                     (SIZE[0] - RING - 1, 120)):
+        for x, y in ((RING * s, RING * s), (RING * s, (SIZE[1] - RING) * s - 1),
+                     ((SIZE[0] - RING) * s - 1, (SIZE[1] - RING) * s - 1), ((SIZE[0] - RING) * s - 1, 120 * s)):
             self.assertTrue(is_white(image.pixel(x, y)), "page at %d,%d: %s" % (x, y, image.pixel(x, y)))
         # The red accent line under the caption, 2 pixels in from each side.
-        self.assertTrue(is_white(image.pixel(ACCENT_X[0] - 1, ACCENT_Y)))
-        self.assertTrue(all(is_red(image.pixel(x, ACCENT_Y)) for x in range(*ACCENT_X)), "accent line")
-        self.assertTrue(is_white(image.pixel(ACCENT_X[1], ACCENT_Y)))
-        self.assertTrue(is_white(image.pixel(200, ACCENT_Y + 1)))
+        for row in range(ACCENT_Y * s, (ACCENT_Y + 1) * s):
+            self.assertTrue(is_white(image.pixel(ACCENT_X[0] * s - 1, row)))
+            self.assertTrue(all(is_red(image.pixel(x, row)) for x in range(ACCENT_X[0] * s, ACCENT_X[1] * s)),
+                            "accent line")
+            self.assertTrue(is_white(image.pixel(ACCENT_X[1] * s, row)))
+        self.assertTrue(is_white(image.pixel(200 * s, (ACCENT_Y + 1) * s)))
         # The logo: a blue square in the middle.
-        logo = image.pixel(RING + 138 + 10, RING + 43 + 10)
+        logo = image.pixel((RING + 138 + 10) * s, (RING + 43 + 10) * s)
         self.assertTrue(logo[2] > 150 and logo[0] < 100, "logo colour %s" % (logo,))
 
     def assert_title_differs_from_other_language(self, language, title):
@@ -896,6 +902,33 @@ class UninstallerEndToEnd(unittest.TestCase):
             os.remove(temp)
             os.rename(aside, temp)
         self.assertEqual(before, self.state(), "nothing changed")
+
+    def test_window_at_200_percent_is_drawn_at_twice_the_size(self):
+        """With the display at 200% (LogPixels 192, read by the next process) the window is
+        laid out and drawn again at twice the size, not enlarged: the glyphs of the title keep
+        edges one pixel wide, which an enlarged 100% window could not have."""
+        key = "HKCU\\Control Panel\\Desktop"
+        set_dpi = prefix.exec("reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "192", "/f")
+        self.assertEqual(0, set_dpi.returncode, set_dpi.stdout)
+        try:
+            before, run = self.start_until_confirmation(size=(SIZE[0] * 2, SIZE[1] * 2))
+            image = self.shot(run.main, "confirmation-en-200")
+            self.assert_window_pixels(image, 2)
+            title = image.region(*(v * 2 for v in TITLE_BOX))
+            self.assertGreater(sum(1 for p in title if min(p) < 128), 200, "a title is drawn, at twice the size")
+            # An enlarged window has every pixel twice in each direction; this one has single
+            # pixels along its glyph edges.
+            lone = 0
+            for y in range(TITLE_BOX[1] * 2, TITLE_BOX[3] * 2, 2):
+                for x in range(TITLE_BOX[0] * 2, TITLE_BOX[2] * 2, 2):
+                    if image.pixel(x, y) != image.pixel(x + 1, y) or image.pixel(x, y) != image.pixel(x, y + 1):
+                        lone += 1
+            self.assertGreater(lone, 50, "glyph edges drawn at the display's scale")
+            qvdesktop.press("Escape")
+            run.wait_copy_deleted(run.wait_ended(timeout=15, code=CANCELLED))
+            self.assertEqual(before, self.state(), "cancelled: nothing touched")
+        finally:
+            prefix.exec("reg", "delete", key, "/v", "LogPixels", "/f")
 
     def test_chinese_interface(self):
         before, run = self.start_until_confirmation(lc_all="zh_CN.UTF-8")

@@ -49,6 +49,13 @@ class ShippedImage(unittest.TestCase):
             else:
                 self.assertIn(name, KNOWN_DLLS, "static import %s would be searched for beside the exe" % name)
 
+    def test_the_manifest_declares_per_monitor_dpi_awareness(self):
+        # Without it Windows 8.1 to 11 enlarge the window as a bitmap at 125-200%: blurred.
+        self.assertIn(b"<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>",
+                      self.image)
+        self.assertIn(b"<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+                      b"PerMonitorV2, PerMonitor</dpiAwareness>", self.image)
+
     def test_libraries_outside_the_known_list_are_not_static_imports(self):
         for name in LOADED_AT_RUN_TIME:
             self.assertNotIn(name, self.imports)

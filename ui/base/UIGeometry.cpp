@@ -171,4 +171,34 @@ CUIString CUIPoint::ToString() const {
   return s;
 }
 
+// ---- Display scale ----
+
+int ScaleToDpi(int value, UINT dpi) {
+  if (dpi == kLogicalDpi || dpi == 0) {
+    return value;
+  }
+  return MulDiv(value, static_cast<int>(dpi), static_cast<int>(kLogicalDpi));
+}
+
+RECT ScaleToDpi(const RECT& rect, UINT dpi) {
+  return RECT{ScaleToDpi(rect.left, dpi), ScaleToDpi(rect.top, dpi), ScaleToDpi(rect.right, dpi),
+              ScaleToDpi(rect.bottom, dpi)};
+}
+
+SIZE ScaleToDpi(const SIZE& size, UINT dpi) {
+  return SIZE{ScaleToDpi(size.cx, dpi), ScaleToDpi(size.cy, dpi)};
+}
+
+int ScaleFromDpi(int value, UINT dpi) {
+  if (dpi == kLogicalDpi || dpi == 0) {
+    return value;
+  }
+  return MulDiv(value, static_cast<int>(kLogicalDpi), static_cast<int>(dpi));
+}
+
+RECT ScaleFromDpi(const RECT& rect, UINT dpi) {
+  return RECT{ScaleFromDpi(rect.left, dpi), ScaleFromDpi(rect.top, dpi), ScaleFromDpi(rect.right, dpi),
+              ScaleFromDpi(rect.bottom, dpi)};
+}
+
 }  // namespace SkinUI

@@ -71,4 +71,15 @@ static_assert(sizeof(CUIPoint) == sizeof(POINT) && offsetof(CUIPoint, x) == 0 &&
 // `values`; numbers missing at the end of the text become 0. Reading never passes the end.
 void ParseNumberList(const wchar_t* text, LONG* values, int count);
 
+// Display scale. Layouts and the framework's interface speak logical units of 96 DPI; a window
+// of another DPI draws, hit-tests and sizes itself in pixels of its own. Rounded half away from
+// zero, edge by edge, so that neighbouring rectangles stay neighbours.
+const UINT kLogicalDpi = 96;
+int ScaleToDpi(int value, UINT dpi);
+RECT ScaleToDpi(const RECT& rect, UINT dpi);
+SIZE ScaleToDpi(const SIZE& size, UINT dpi);
+// Pixels back to logical units.
+int ScaleFromDpi(int value, UINT dpi);
+RECT ScaleFromDpi(const RECT& rect, UINT dpi);
+
 }  // namespace SkinUI

@@ -53,8 +53,9 @@ void CBoxLayoutUI::SetSeparatorImmediate(bool immediate) {
 }
 
 CUIRect CBoxLayoutUI::SeparatorRect(bool useNew) const {
-  const RECT& r = useNew && IsDragging() ? dragRect : itemRect;
-  return BoxSeparatorRect(axis, r, separatorSize);
+  // In pixels, for the mouse and the paint; the drag itself runs in layout units.
+  const RECT r = useNew && IsDragging() ? ToPixels(dragRect) : RECT(itemRect);
+  return BoxSeparatorRect(axis, r, ToPixels(separatorSize));
 }
 
 void CBoxLayoutUI::SetItemRect(const CUIRect& rect, bool invalidate) {
@@ -71,7 +72,7 @@ void CBoxLayoutUI::ProcessEvent(UIEvent& event) {
       if (PtInRect(&band, event.mousePoint)) {
         separatorState |= separatorDragging;
         lastMousePoint = event.mousePoint;
-        dragRect = itemRect;
+        dragRect = layoutRect;
         if (!separatorImmediate && host != nullptr) {
           host->AddPostPaint(this);
         }
@@ -80,7 +81,8 @@ void CBoxLayoutUI::ProcessEvent(UIEvent& event) {
     }
     if (event.kind == UIEventKind::ButtonUp && IsDragging()) {
       separatorState &= ~separatorDragging;
-      itemRect = dragRect;
+      layoutRect = dragRect;
+      itemRect = ToPixels(layoutRect);
       if (!separatorImmediate && host != nullptr) {
         host->RemovePostPaint(this);
       }
@@ -88,11 +90,15 @@ void CBoxLayoutUI::ProcessEvent(UIEvent& event) {
       return;
     }
     if (event.kind == UIEventKind::MouseMove && IsDragging()) {
-      const int delta = vertical ? event.mousePoint.y - lastMousePoint.y : event.mousePoint.x - lastMousePoint.x;
-      lastMousePoint = event.mousePoint;
+      const POINT point = {FromPixels(event.mousePoint.x), FromPixels(event.mousePoint.y)};
+      const POINT last = {FromPixels(lastMousePoint.x), FromPixels(lastMousePoint.y)};
+      const int delta = vertical ? point.y - last.y : point.x - last.x;
+      if (delta != 0) {
+        lastMousePoint = event.mousePoint;  // a move under one layout unit adds up
+      }
       CUIRect dirty = SeparatorRect(true);
       CUIRect moved = dragRect;
-      if (DragBoxSeparator(axis, separatorSize, event.mousePoint, delta, vertical ? MinHeight() : MinWidth(),
+      if (DragBoxSeparator(axis, separatorSize, point, delta, vertical ? MinHeight() : MinWidth(),
                            vertical ? MaxHeight() : MaxWidth(), moved)) {
         dragRect = moved;
         if (vertical) {
@@ -101,7 +107,8 @@ void CBoxLayoutUI::ProcessEvent(UIEvent& event) {
           fixedSize.cx = dragRect.right - dragRect.left;
         }
         if (separatorImmediate) {
-          itemRect = dragRect;
+          layoutRect = dragRect;
+          itemRect = ToPixels(layoutRect);
           RequestParentLayout();
         } else {
           dirty.Join(SeparatorRect(true));

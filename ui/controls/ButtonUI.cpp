@@ -433,11 +433,7 @@ void CButtonUI::PaintText(HDC hdc) {
   if (text.IsEmpty()) {
     return;
   }
-  RECT rc = itemRect;
-  rc.left += textPadding.left;
-  rc.right -= textPadding.right;
-  rc.top += textPadding.top;
-  rc.bottom -= textPadding.bottom;
+  RECT rc = TextRect();
   DWORD color = IsEnabled() ? textColor : disabledTextColor;
   if ((buttonState & (StatePushed | StateKeyPushed)) != 0 && pushedTextColor != 0) {
     color = pushedTextColor;

@@ -86,8 +86,8 @@ bool CContainerUI::IsBarVisible(const CControlUI* bar) const {
 }
 
 CUIRect CContainerUI::ChildArea() const {
-  CUIRect rc(itemRect.left + inset.left, itemRect.top + inset.top, itemRect.right - inset.right,
-             itemRect.bottom - inset.bottom);
+  CUIRect rc(layoutRect.left + inset.left, layoutRect.top + inset.top, layoutRect.right - inset.right,
+             layoutRect.bottom - inset.bottom);
   if (IsBarVisible(verticalScrollBar)) {
     rc.right -= verticalScrollBar->FixedWidth();
   }
@@ -119,8 +119,8 @@ void CContainerUI::SetItemRect(const CUIRect& rect, bool invalidate) {
   }
 
   const CUISize pos = ScrollPos();
-  CUIRect rc(itemRect.left + inset.left, itemRect.top + inset.top, itemRect.right - inset.right,
-             itemRect.bottom - inset.bottom);
+  CUIRect rc(layoutRect.left + inset.left, layoutRect.top + inset.top, layoutRect.right - inset.right,
+             layoutRect.bottom - inset.bottom);
   if (IsBarVisible(verticalScrollBar)) {
     rc.top -= pos.cy;
     rc.bottom -= pos.cy;
@@ -229,7 +229,7 @@ CControlUI* CContainerUI::FindControl(FindControlProc proc, void* data, UINT fla
   }
 
   if (!hitTest || IsMouseChildEnabled()) {
-    const CUIRect client = ChildArea();
+    const CUIRect client = ToPixels(ChildArea());
     const int count = items.GetSize();
     const bool topFirst = (flags & FindTopFirst) != 0;
     for (int n = 0; n < count; ++n) {
@@ -317,7 +317,7 @@ bool CContainerUI::ScrollByWheel(bool up, POINT point) {
   // Over the horizontal bar, or without a vertical one, the wheel scrolls sideways.
   bool sideways = false;
   if (horizontal) {
-    const CUIRect barRect = horizontalScrollBar->ItemRect();
+    const CUIRect barRect = horizontalScrollBar->PixelRect();
     sideways = PtInRect(&barRect, point) != FALSE || !vertical;
   }
   if (sideways) {
@@ -382,7 +382,7 @@ bool CContainerUI::PaintContent(HDC hdc, const RECT& dirtyRect, CControlUI* stop
   CControlUI::PaintContent(hdc, dirtyRect, stopControl);
 
   if (!items.IsEmpty()) {
-    const CUIRect client = ChildArea();
+    const CUIRect client = ToPixels(ChildArea());
     RECT inClient;
     // Only the margins dirty: just the floating children can reach into them, and no clip to
     // the client area is needed.
@@ -396,7 +396,7 @@ bool CContainerUI::PaintContent(HDC hdc, const RECT& dirtyRect, CControlUI* stop
       if (child == stopControl) {
         return false;
       }
-      const CUIRect childRect = child->ItemRect();
+      const CUIRect childRect = child->PixelRect();
       RECT unused;
       if (!child->IsVisible() || !IntersectRect(&unused, &dirtyRect, &childRect)) {
         continue;
@@ -432,7 +432,7 @@ bool CContainerUI::PaintContent(HDC hdc, const RECT& dirtyRect, CControlUI* stop
     if (bar == stopControl) {
       return false;
     }
-    const CUIRect barRect = bar->ItemRect();
+    const CUIRect barRect = bar->PixelRect();
     RECT unused;
     if (bar->IsVisible() && IntersectRect(&unused, &dirtyRect, &barRect) && !bar->Paint(hdc, dirtyRect, stopControl)) {
       return false;

@@ -281,8 +281,8 @@ void CLabelUI::SetShadowOffset(int offset, int angle) {
   if (angle > 180 || angle < -180) {
     return;
   }
-  LONG top = itemRect.top;
-  LONG left = itemRect.left;
+  LONG top = layoutRect.top;
+  LONG left = layoutRect.left;
   if (angle >= 0) {
     top -= offset;
   } else {
@@ -325,7 +325,7 @@ CUISize CLabelUI::MeasureSize(CUISize available) {
   if (singleLine) {
     LONG fontHeight = 0;
     if (host != nullptr) {
-      fontHeight = host->FontInfo(fontIndex)->textMetrics.tmHeight;
+      fontHeight = FromPixels(host->FontInfo(fontIndex)->textMetrics.tmHeight);
     }
     singleLineHeight = fixedSize.cy != 0 ? fixedSize.cy : fontHeight + 8 + textPadding.top + textPadding.bottom;
     if (fixedSize.cx != 0) {
@@ -340,7 +340,8 @@ CUISize CLabelUI::MeasureSize(CUISize available) {
     widthBound = fixedSize.cx > 0 ? fixedSize.cx : available.cx;
   }
 
-  RECT rc = {0, 0, widthBound, heightBound};
+  // Measured with the font of the host's DPI, in its pixels.
+  RECT rc = {0, 0, ToPixels(widthBound), ToPixels(heightBound)};
   const UINT style = (textStyle & ~(DT_CENTER | DT_RIGHT)) | DT_CALCRECT;
   HDC dc = host != nullptr ? host->PaintDC() : nullptr;
   if (dc != nullptr && !expanded.IsEmpty()) {
@@ -354,6 +355,7 @@ CUISize CLabelUI::MeasureSize(CUISize available) {
     rc.right = 0;
     rc.bottom = 0;
   }
+  rc = RECT{0, 0, FromPixels(rc.right - rc.left), FromPixels(rc.bottom - rc.top)};
   LONG width = fixedSize.cx != 0 ? fixedSize.cx : (rc.right - rc.left) + textPadding.left + textPadding.right;
   LONG height = fixedSize.cy != 0 ? fixedSize.cy : (rc.bottom - rc.top) + textPadding.top + textPadding.bottom;
   if (singleLine) {
@@ -402,13 +404,15 @@ void CLabelUI::DrawNormalText(HDC hdc, const RECT& rc, DWORD color) {
   }
 }
 
+RECT CLabelUI::TextRect() const {
+  const RECT pad = ToPixels(textPadding);
+  return RECT{itemRect.left + pad.left, itemRect.top + pad.top, itemRect.right - pad.right,
+              itemRect.bottom - pad.bottom};
+}
+
 void CLabelUI::PaintText(HDC hdc) {
   TakeDefaultColors();
-  RECT rc = itemRect;
-  rc.left += textPadding.left;
-  rc.right -= textPadding.right;
-  rc.top += textPadding.top;
-  rc.bottom -= textPadding.bottom;
+  RECT rc = TextRect();
   if (!effectEnabled) {
     if (text.IsEmpty()) {
       return;
@@ -429,7 +433,11 @@ void CLabelUI::PaintEffectText(HDC hdc, const RECT& rc) {
   const float y = static_cast<float>(rc.top);
   const float w = static_cast<float>(rc.right - rc.left);
   const float h = static_cast<float>(rc.bottom - rc.top);
-  const int length = gradientLength != 0 ? gradientLength : rc.bottom - rc.top;
+  const int length = gradientLength != 0 ? ToPixels(gradientLength) : rc.bottom - rc.top;
+  // Offsets are layout units; the stroke is one of them wide.
+  const float scale = host != nullptr ? static_cast<float>(host->Dpi()) / kLogicalDpi : 1.0f;
+  const float offsetX = shadowOffset[0] * scale;
+  const float offsetY = shadowOffset[1] * scale;
 
   void* textBrush = effectCache.Gradient(CEffectTextCache::TextBrush, gradientAngle, length, textColor,
                                         textColor1 == 0xFFFFFFFF ? textColor : textColor1);
@@ -460,8 +468,7 @@ void CLabelUI::PaintEffectText(HDC hdc, const RECT& rc) {
       effect.Draw(expanded, textBrush, 0.0f, 0.0f, w, h, bigGraphics);
       GdipDrawImageRectI(smallGraphics, big, 0, 0, smallW, smallH);
       GdipGraphicsClear(bigGraphics, 0);
-      GdipDrawImageRectI(bigGraphics, small, static_cast<int>(shadowOffset[0]), static_cast<int>(shadowOffset[1]),
-                         bigW, bigH);
+      GdipDrawImageRectI(bigGraphics, small, static_cast<int>(offsetX), static_cast<int>(offsetY), bigW, bigH);
       GdipDrawImageI(static_cast<Gdiplus::GpGraphics*>(effect.Graphics()), big, rc.left, rc.top);
     }
     if (smallGraphics != nullptr) {
@@ -481,16 +488,16 @@ void CLabelUI::PaintEffectText(HDC hdc, const RECT& rc) {
   if (strokeEnabled && strokeColor != 0) {
     void* strokeBrush = effectCache.Gradient(CEffectTextCache::StrokeBrush, gradientAngle, (rc.bottom - rc.top) + 2,
                                              strokeColor, strokeColor);
-    effect.Draw(expanded, strokeBrush, x - 1.0f, y, w, h);
-    effect.Draw(expanded, strokeBrush, x + 1.0f, y, w, h);
-    effect.Draw(expanded, strokeBrush, x, y - 1.0f, w, h);
-    effect.Draw(expanded, strokeBrush, x, y + 1.0f, w, h);
+    effect.Draw(expanded, strokeBrush, x - scale, y, w, h);
+    effect.Draw(expanded, strokeBrush, x + scale, y, w, h);
+    effect.Draw(expanded, strokeBrush, x, y - scale, w, h);
+    effect.Draw(expanded, strokeBrush, x, y + scale, w, h);
   }
   if (shadowEnabled && (textShadowColorA != 0 || textShadowColorB != 0)) {
     void* shadowBrush =
         effectCache.Gradient(CEffectTextCache::ShadowBrush, gradientAngle, length, textShadowColorA,
                              textShadowColorB == 0xFFFFFFFF ? textShadowColorA : textShadowColorB);
-    effect.Draw(expanded, shadowBrush, x + shadowOffset[0], y + shadowOffset[1], w, h);
+    effect.Draw(expanded, shadowBrush, x + offsetX, y + offsetY, w, h);
   }
   effect.Draw(expanded, textBrush, x, y, w, h);
 }

@@ -76,6 +76,8 @@ public:
 protected:
   // Solid fill as the base does it: paintRect when opaque, itemRect otherwise.
   void FillSolid(HDC hdc, DWORD color);
+  // The item's pixel rectangle inside the text padding.
+  RECT TextRect() const;
   // The text in normal mode, through the renderer, in the colour given.
   void DrawNormalText(HDC hdc, const RECT& rc, DWORD color);
   // Copies the host's default text colours into zero fields.

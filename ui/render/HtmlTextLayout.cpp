@@ -339,7 +339,9 @@ void CHtmlTextLayout::OpenTag(wchar_t letter, const wchar_t* arguments) {
       m_lineEnd = true;
       break;
     case L'p':
-      OpenParagraph(IsDigit(args[0]) ? static_cast<int>(wcstol(args.GetData(), nullptr, 10)) : 0);
+      // Sizes in the markup are layout units, like every other.
+      OpenParagraph(IsDigit(args[0]) ? ScaleToDpi(static_cast<int>(wcstol(args.GetData(), nullptr, 10)), m_host->Dpi())
+                                     : 0);
       break;
     case L'r':
       m_state.raw = true;
@@ -356,10 +358,10 @@ void CHtmlTextLayout::OpenTag(wchar_t letter, const wchar_t* arguments) {
                                                                   : kAlignBottom);
       break;
     case L'x':
-      m_pen.x += wcstol(args.GetData(), nullptr, 10);
+      m_pen.x += ScaleToDpi(static_cast<int>(wcstol(args.GetData(), nullptr, 10)), m_host->Dpi());
       break;
     case L'y':
-      m_lineHeight = static_cast<int>(wcstol(args.GetData(), nullptr, 10));
+      m_lineHeight = ScaleToDpi(static_cast<int>(wcstol(args.GetData(), nullptr, 10)), m_host->Dpi());
       break;
     default:
       break;
@@ -501,10 +503,11 @@ void CHtmlTextLayout::Image(const CUIString& arguments, const wchar_t* tagStart,
       frame = 0;
     }
   }
-  const ImageData* image = m_host->FindImageOrLoad(name, typed ? type.GetData() : nullptr, 0, false);
-  if (image == nullptr) {
+  ImageData* loaded = m_host->FindImageOrLoad(name, typed ? type.GetData() : nullptr, 0, false);
+  if (loaded == nullptr) {
     return;
   }
+  const ImageData* image = m_host->ImageAtDpi(name, loaded);
   const int width = image->width / frames;
   const bool fits = m_pen.x + width <= m_rect.right || m_pen.x <= m_rect.left || (m_style & DT_SINGLELINE) != 0;
   if (!fits) {

@@ -30,6 +30,12 @@ public:
   virtual DWORD DefaultSelectedColor() const = 0;
   // Last mouse position seen, in client coordinates; (-1, -1) before any.
   virtual POINT MousePosition() const = 0;
+  // The window's DPI: 96 draws layout units as pixels, 192 twice as large.
+  virtual UINT Dpi() const = 0;
+  // What `image` (registered as `name`) is drawn as at the host's DPI: itself at 96, else an
+  // image at the scale of the DPI, made from the nearest variant at or above it (name@2x.png,
+  // name@1.5x.png) or from `image` itself. Owned by the host, kept until its DPI changes.
+  virtual ImageData* ImageAtDpi(const wchar_t* name, ImageData* image) = 0;
 
 protected:
   ~IRenderHostUI() {}

@@ -26,6 +26,9 @@ public:
   static ImageData* LoadImageData(const wchar_t* name, const wchar_t* type = nullptr, DWORD mask = 0);
   // A new record from width * height pixels in blue, green, red, alpha order, or null.
   static ImageData* LoadImageFromPixels(const void* pixels, int width, int height);
+  // A new record of `image` at width x height, resampled with a tent filter on its premultiplied
+  // pixels (each source pixel weighs in; nothing is repeated or dropped), or null.
+  static ImageData* ScaleImage(const ImageData* image, int width, int height);
   // Deletes the bitmap and unadjustedBits, and the record itself when deleteRecord is set.
   static void FreeImageData(ImageData* image, bool deleteRecord = true);
 

@@ -167,8 +167,25 @@ bool CRenderer::DrawImageSpec(HDC hdc, IRenderHostUI* host, const RECT& itemRect
   if (hdc == nullptr) {
     return true;
   }
+  // Offsets, source and corners are written in units of the 1x image; the image drawn at another
+  // DPI is at the DPI's scale, so all three scale with it.
+  ImageData* drawn = spec.image;
+  RECT source = spec.sourceRect;
+  RECT corners = spec.corners;
+  CUIRect offsets = spec.destOffsets;
+  const UINT dpi = host->Dpi();
+  if (dpi != kLogicalDpi) {
+    ImageData* scaled = host->ImageAtDpi(spec.imageName, spec.image);
+    if (scaled != nullptr && scaled != spec.image) {
+      drawn = scaled;
+      source = ScaleToDpi(source, dpi);
+      if (source.right > drawn->width) source.right = drawn->width;
+      if (source.bottom > drawn->height) source.bottom = drawn->height;
+      corners = ScaleToDpi(corners, dpi);
+    }
+    offsets = ScaleToDpi(offsets, dpi);
+  }
   RECT dest = itemRect;
-  const CUIRect& offsets = spec.destOffsets;
   if (!offsets.IsNull()) {
     dest.left = itemRect.left + offsets.left;
     dest.top = itemRect.top + offsets.top;
@@ -182,14 +199,14 @@ bool CRenderer::DrawImageSpec(HDC hdc, IRenderHostUI* host, const RECT& itemRect
     }
   }
   if (Intersects(dest, itemRect) && Intersects(dest, paintRect)) {
-    const HDC source = CBitmapDCCache::Acquire(spec.image->bitmap);
-    if (source != nullptr) {
+    const HDC sourceDC = CBitmapDCCache::Acquire(drawn->bitmap);
+    if (sourceDC != nullptr) {
       SetStretchBltMode(hdc, COLORONCOLOR);
-      DrawImageFrom(hdc, source, dest, paintRect, spec.sourceRect, spec.corners, spec.image->hasAlpha, spec.fade,
-                    spec.hole, spec.tiledX, spec.tiledY);
+      DrawImageFrom(hdc, sourceDC, dest, paintRect, source, corners, drawn->hasAlpha, spec.fade, spec.hole,
+                    spec.tiledX, spec.tiledY);
     } else {
-      DrawImage(hdc, spec.image->bitmap, dest, paintRect, spec.sourceRect, spec.corners, spec.image->hasAlpha,
-                spec.fade, spec.hole, spec.tiledX, spec.tiledY);
+      DrawImage(hdc, drawn->bitmap, dest, paintRect, source, corners, drawn->hasAlpha, spec.fade, spec.hole,
+                spec.tiledX, spec.tiledY);
     }
   }
   return true;

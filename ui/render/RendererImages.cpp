@@ -3,7 +3,9 @@
 #include <string.h>
 #include <wchar.h>
 
+#include <cmath>
 #include <new>
+#include <vector>
 
 #include "stb_image.h"
 #include "ui/base/AttributeValues.h"
@@ -187,6 +189,111 @@ ImageData* CRenderer::LoadImageFromPixels(const void* pixels, int width, int hei
     return nullptr;
   }
   return BuildImage(static_cast<const BYTE*>(pixels), false, width, height, false, 0);
+}
+
+namespace {
+
+// One destination pixel's share of the source pixels along one axis.
+struct FilterTap {
+  int first = 0;              // first source index
+  std::vector<float> weights;  // of first, first + 1, ...; they sum to 1
+};
+
+// A tent filter as wide as one source pixel when enlarging and as one destination pixel when
+// reducing, so that every source pixel counts (no nearest-neighbour dropouts or blocks).
+std::vector<FilterTap> FilterTaps(int sourceSize, int destSize) {
+  std::vector<FilterTap> taps(static_cast<size_t>(destSize));
+  const double scale = static_cast<double>(sourceSize) / destSize;
+  const double support = scale > 1.0 ? scale : 1.0;
+  for (int d = 0; d < destSize; ++d) {
+    const double centre = (d + 0.5) * scale - 0.5;
+    int low = static_cast<int>(std::floor(centre - support)) + 1;
+    int high = static_cast<int>(std::ceil(centre + support)) - 1;
+    if (low < 0) low = 0;
+    if (high > sourceSize - 1) high = sourceSize - 1;
+    FilterTap& tap = taps[static_cast<size_t>(d)];
+    tap.first = low;
+    double sum = 0.0;
+    for (int i = low; i <= high; ++i) {
+      double w = 1.0 - (i > centre ? i - centre : centre - i) / support;
+      if (w < 0.0) w = 0.0;
+      tap.weights.push_back(static_cast<float>(w));
+      sum += w;
+    }
+    if (sum <= 0.0) {
+      // The centre lies beyond the edge: the nearest pixel alone.
+      tap.first = centre < 0 ? 0 : sourceSize - 1;
+      tap.weights.assign(1, 1.0f);
+      sum = 1.0;
+    }
+    for (float& w : tap.weights) w = static_cast<float>(w / sum);
+  }
+  return taps;
+}
+
+}  // namespace
+
+ImageData* CRenderer::ScaleImage(const ImageData* image, int width, int height) {
+  if (image == nullptr || image->bits == nullptr || image->width <= 0 || image->height <= 0 || width <= 0 ||
+      height <= 0) {
+    return nullptr;
+  }
+  BYTE* bits = nullptr;
+  const HBITMAP bitmap = CreateDib(width, height, &bits);
+  if (bitmap == nullptr) {
+    return nullptr;
+  }
+  ImageData* scaled = new (std::nothrow) ImageData;
+  if (scaled == nullptr) {
+    DeleteObject(bitmap);
+    return nullptr;
+  }
+  // Premultiplied channels filter without dark fringes; horizontally first, into floats.
+  const int sw = image->width;
+  const int sh = image->height;
+  const std::vector<FilterTap> columns = FilterTaps(sw, width);
+  const std::vector<FilterTap> rows = FilterTaps(sh, height);
+  std::vector<float> across(static_cast<size_t>(width) * sh * 4, 0.0f);
+  for (int y = 0; y < sh; ++y) {
+    const BYTE* in = image->bits + static_cast<size_t>(y) * sw * 4;
+    float* out = &across[static_cast<size_t>(y) * width * 4];
+    for (int x = 0; x < width; ++x) {
+      const FilterTap& tap = columns[static_cast<size_t>(x)];
+      for (size_t k = 0; k < tap.weights.size(); ++k) {
+        const BYTE* p = in + (static_cast<size_t>(tap.first) + k) * 4;
+        for (int c = 0; c < 4; ++c) out[x * 4 + c] += tap.weights[k] * p[c];
+      }
+    }
+  }
+  bool hasAlpha = false;
+  for (int y = 0; y < height; ++y) {
+    const FilterTap& tap = rows[static_cast<size_t>(y)];
+    BYTE* out = bits + static_cast<size_t>(y) * width * 4;
+    for (int x = 0; x < width; ++x) {
+      float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+      for (size_t k = 0; k < tap.weights.size(); ++k) {
+        const float* p = &across[((static_cast<size_t>(tap.first) + k) * width + x) * 4];
+        for (int c = 0; c < 4; ++c) sum[c] += tap.weights[k] * p[c];
+      }
+      int alpha = static_cast<int>(sum[3] + 0.5f);
+      alpha = alpha > 255 ? 255 : (alpha < 0 ? 0 : alpha);
+      for (int c = 0; c < 3; ++c) {
+        int v = static_cast<int>(sum[c] + 0.5f);
+        v = v < 0 ? 0 : (v > alpha ? alpha : v);  // premultiplied: never above alpha
+        out[x * 4 + c] = static_cast<BYTE>(v);
+      }
+      out[x * 4 + 3] = static_cast<BYTE>(alpha);
+      hasAlpha = hasAlpha || alpha != 255;
+    }
+  }
+  scaled->bitmap = bitmap;
+  scaled->bits = bits;
+  scaled->width = width;
+  scaled->height = height;
+  scaled->hasAlpha = hasAlpha || image->hasAlpha;
+  scaled->resourceType = image->resourceType;
+  scaled->mask = image->mask;
+  return scaled;
 }
 
 void CRenderer::FreeImageData(ImageData* image, bool deleteRecord) {

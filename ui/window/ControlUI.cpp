@@ -169,7 +169,7 @@ void CControlUI::SetText(const wchar_t* newText) {
 }
 
 CUIRect CControlUI::ItemRect() const {
-  return itemRect;
+  return layoutRect;
 }
 
 CUIRect CControlUI::RelativeRect() const {
@@ -177,29 +177,41 @@ CUIRect CControlUI::RelativeRect() const {
     return CUIRect();
   }
   const CUIRect parentRect = parent->ItemRect();
-  CUIRect rc = itemRect;
+  CUIRect rc = layoutRect;
   rc.Offset(-parentRect.left, -parentRect.top);
   return rc;
 }
 
 CUIRect CControlUI::ClientRect() const {
-  return itemRect;
+  return layoutRect;
 }
 
 int CControlUI::Width() const {
-  return itemRect.right - itemRect.left;
+  return layoutRect.right - layoutRect.left;
 }
 
 int CControlUI::Height() const {
-  return itemRect.bottom - itemRect.top;
+  return layoutRect.bottom - layoutRect.top;
 }
 
 int CControlUI::Left() const {
-  return itemRect.left;
+  return layoutRect.left;
 }
 
 int CControlUI::Top() const {
-  return itemRect.top;
+  return layoutRect.top;
+}
+
+int CControlUI::ToPixels(int value) const {
+  return host != nullptr ? ScaleToDpi(value, host->Dpi()) : value;
+}
+
+RECT CControlUI::ToPixels(const RECT& rect) const {
+  return host != nullptr ? ScaleToDpi(rect, host->Dpi()) : rect;
+}
+
+int CControlUI::FromPixels(int value) const {
+  return host != nullptr ? ScaleFromDpi(value, host->Dpi()) : value;
 }
 
 CUIRect CControlUI::Padding() const {
@@ -642,7 +654,7 @@ bool CControlUI::ClipToAncestors(CUIRect& dirty, bool stopAtHidden) const {
     if (stopAtHidden && !ancestor->IsVisible()) {
       return false;
     }
-    const CUIRect ancestorRect = ancestor->ItemRect();
+    const CUIRect ancestorRect = ancestor->PixelRect();
     RECT clipped;
     if (!IntersectRect(&clipped, &dirty, &ancestorRect)) {
       return false;

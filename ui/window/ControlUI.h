@@ -157,6 +157,18 @@ public:
   // given size; relative to the parent's top-left corner.
   CUIRect FloatingRect(int parentWidth, int parentHeight) const;
 
+  // ---- Display scale ----
+  // Layout values (ItemRect and every size attribute) are logical units of 96 DPI. SetItemRect
+  // turns the logical rectangle into the pixel one at the host's DPI: painting, hit testing,
+  // invalidation, tooltips and screen readers use that one.
+
+  CUIRect PixelRect() const { return itemRect; }
+  // A layout value in pixels of the host's DPI (unchanged without a host).
+  int ToPixels(int value) const;
+  RECT ToPixels(const RECT& rect) const;
+  // Pixels of the host's DPI in layout units.
+  int FromPixels(int value) const;
+
   // ---- Look ----
 
   DWORD BackgroundColor() const { return backgroundColor; }
@@ -255,7 +267,8 @@ protected:
   CUIString name;
   bool layoutPending;
   bool contextMenuUsed;
-  CUIRect itemRect;  // client coordinates of the window
+  CUIRect itemRect;    // pixels, client coordinates of the window
+  CUIRect layoutRect;  // the same in logical units, as the layout placed it
   CUIRect padding;
   CUISize fixedOffset;
   CUISize fixedSize;

@@ -30,7 +30,8 @@ bool CControlUI::Paint(HDC hdc, const RECT& rect, CControlUI* stopControl) {
 bool CControlUI::PaintContent(HDC hdc, const RECT&, CControlUI*) {
   PaintClip roundClip;
   if (borderRound.cx > 0 || borderRound.cy > 0) {
-    PaintClip::ClipToRoundRect(hdc, paintRect, itemRect, borderRound.cx, borderRound.cy, roundClip);
+    PaintClip::ClipToRoundRect(hdc, paintRect, itemRect, ToPixels(borderRound.cx), ToPixels(borderRound.cy),
+                               roundClip);
   }
   PaintBackgroundColor(hdc);
   PaintBackgroundImage(hdc);
@@ -46,7 +47,8 @@ void CControlUI::PaintFocusCue(HDC hdc) {
     return;
   }
   RECT cue = itemRect;
-  InflateRect(&cue, -2, -2);
+  const int inset = ToPixels(2);
+  InflateRect(&cue, -inset, -inset);
   if (cue.right <= cue.left || cue.bottom <= cue.top) {
     return;
   }
@@ -54,7 +56,11 @@ void CControlUI::PaintFocusCue(HDC hdc) {
   if (color == 0) {
     color = 0xFF000000;
   }
-  CRenderer::DrawRect(hdc, cue, 1, AdjustedColor(color), PS_DOT);
+  // GDI dots only pens one pixel wide: a wider cue is that many dotted frames inside each other.
+  for (int i = 0; i < ToPixels(1) && cue.right > cue.left && cue.bottom > cue.top; ++i) {
+    CRenderer::DrawRect(hdc, cue, 1, AdjustedColor(color), PS_DOT);
+    InflateRect(&cue, -1, -1);
+  }
 }
 
 void CControlUI::PaintBackgroundColor(HDC hdc) {
@@ -89,7 +95,7 @@ void CControlUI::PaintStateImage(HDC hdc) {
 void CControlUI::PaintText(HDC) {}
 
 void CControlUI::PaintBorder(HDC hdc) {
-  const CUIRect& b = borderSize;
+  const CUIRect b = ToPixels(borderSize);
   if (b.left <= 0 && b.top <= 0 && b.right <= 0 && b.bottom <= 0) {
     return;
   }
@@ -98,7 +104,8 @@ void CControlUI::PaintBorder(HDC hdc) {
   }
   const DWORD color = AdjustedColor(IsFocused() && focusBorderColor != 0 ? focusBorderColor : borderColor);
   if (borderRound.cx > 0 || borderRound.cy > 0) {
-    CRenderer::DrawRoundRect(hdc, itemRect, b.left, borderRound.cx, borderRound.cy, color, borderStyle);
+    CRenderer::DrawRoundRect(hdc, itemRect, b.left, ToPixels(borderRound.cx), ToPixels(borderRound.cy), color,
+                             borderStyle);
     return;
   }
   if (b.top == b.left && b.right == b.left && b.bottom == b.left) {

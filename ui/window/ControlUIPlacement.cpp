@@ -62,9 +62,7 @@ void CControlUI::SetItemRect(const CUIRect& rect, bool invalidate) {
   }
 
   CUIRect dirty = itemRect;
-  if (IsRectEmpty(&dirty)) {
-    dirty = rc;
-  }
+  const bool wasPlaced = !IsRectEmpty(&dirty);
 
   if (floating) {
     if (parent != nullptr) {
@@ -73,8 +71,8 @@ void CControlUI::SetItemRect(const CUIRect& rect, bool invalidate) {
       const CUIRect parentRect = parent->ItemRect();
       const int w = parentRect.right - parentRect.left;
       const int h = parentRect.bottom - parentRect.top;
-      itemRect = CUIRect(parentRect.left + rc.left, parentRect.top + rc.top, parentRect.left + rc.right,
-                         parentRect.top + rc.bottom);
+      layoutRect = CUIRect(parentRect.left + rc.left, parentRect.top + rc.top, parentRect.left + rc.right,
+                           parentRect.top + rc.bottom);
       const LONG aL = AnchorPoint(w, floatAnchors.left);
       const LONG aT = AnchorPoint(h, floatAnchors.top);
       const LONG aR = AnchorPoint(w, floatAnchors.right);
@@ -83,7 +81,12 @@ void CControlUI::SetItemRect(const CUIRect& rect, bool invalidate) {
       fixedSize = CUISize(rc.right - aR - fixedOffset.cx, rc.bottom - aB - fixedOffset.cy);
     }
   } else {
-    itemRect = rc;
+    layoutRect = rc;
+  }
+  // The one place where layout units become pixels.
+  itemRect = ToPixels(layoutRect);
+  if (!wasPlaced) {
+    dirty = itemRect;
   }
 
   if (host == nullptr) {
@@ -123,7 +126,8 @@ void CControlUI::SetItemRect(const CUIRect& rect, bool invalidate) {
 
 void CControlUI::MoveBy(int dx, int dy, bool invalidate) {
   CUIRect dirty = itemRect;
-  itemRect.Offset(dx, dy);
+  layoutRect.Offset(dx, dy);
+  itemRect = ToPixels(layoutRect);
   if (invalidate && host != nullptr && IsVisible()) {
     dirty.Union(itemRect);
     if (!ClipToAncestors(dirty, true)) {

@@ -31,7 +31,7 @@ CControlUI* RegisterName(CControlUI* control, void* data) {
 
 CControlUI* HitTest(CControlUI* control, void* data) {
   const POINT* point = static_cast<const POINT*>(data);
-  const RECT rect = control->ItemRect();
+  const RECT rect = control->PixelRect();
   return PtInRect(&rect, *point) ? control : nullptr;
 }
 
@@ -76,6 +76,18 @@ void CPaintHost::InitProcessState() {
     return;
   }
   InitCommonControls();
+  // The manifest declares per-monitor awareness; a process started without it (a host in
+  // another program, a test) asks here. Systems before Windows 10 1703, and Wine, say no:
+  // the window then keeps the DPI it was created at.
+  typedef BOOL(WINAPI * SetAwarenessProc)(HANDLE);
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  SetAwarenessProc setAwareness =
+      user32 != nullptr ? reinterpret_cast<SetAwarenessProc>(
+                                reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")))
+                        : nullptr;
+  if (setAwareness != nullptr) {
+    setAwareness(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)));  // per-monitor v2
+  }
   // Kept loaded for the run: the renderer looks AlphaBlend and GradientFill up in it.
   LoadSystemLibrary(L"msimg32.dll");
   s_dirtyFramePen = CreatePen(PS_SOLID, 1, RGB(220, 0, 0));
@@ -92,6 +104,15 @@ void CPaintHost::InitProcessState() {
   LOGFONTW logFont = {};
   GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(logFont), &logFont);
   logFont.lfCharSet = DEFAULT_CHARSET;
+  // The stock font comes at the system's DPI; the record is kept in layout units.
+  HDC screen = GetDC(nullptr);
+  const int systemDpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+  if (screen != nullptr) {
+    ReleaseDC(nullptr, screen);
+  }
+  if (systemDpi > 0) {
+    logFont.lfHeight = ScaleFromDpi(logFont.lfHeight, static_cast<UINT>(systemDpi));
+  }
   HFONT font = CreateFontIndirectW(&logFont);
   if (font == nullptr) {
     return;
@@ -123,6 +144,8 @@ CPaintHost::~CPaintHost() {
   ShutDownTree();
   m_input.DestroyToolTip();
   m_surface.ReleaseBuffers();
+  ReleaseDpiFonts();
+  ReleaseDpiImages();
   m_resources.RemoveAllFonts();
   m_resources.RemoveAllImages();
   m_resources.RemoveAllDefaultAttributes();
@@ -146,6 +169,8 @@ void CPaintHost::Attach(HWND window, const wchar_t* name) {
   m_resources.RemoveAllImages();
   m_resources.RemoveAllDefaultAttributes();
   RemoveAllWindowCustomAttributes();
+  ReleaseDpiFonts();
+  ReleaseDpiImages();
   m_name.Empty();
   if (name != nullptr) {
     m_name = name;
@@ -166,6 +191,8 @@ void CPaintHost::Attach(HWND window, const wchar_t* name) {
   m_input.InitializeUiState();
   m_surface.Bind(m_window, m_paintDC);
   m_queue.WindowChanged();
+  m_dpi = ReadWindowDpi();
+  m_surface.SetDpi(m_dpi);
 }
 
 void CPaintHost::Invalidate() {

@@ -147,6 +147,18 @@ public:
   // WinEvent `event` (EVENT_OBJECT_*) for `control`, null for the client area.
   void RaiseAccessibleEvent(DWORD event, CControlUI* control) { m_access.Raise(event, control); }
 
+  // ======== Display scale (PaintHostDpi.cpp) ========
+  // The host owns its window's DPI (GetDpiForWindow where the system has it, else the DC's
+  // LOGPIXELSX) and turns layout units into its pixels: controls at SetItemRect, the Window
+  // attributes where they meet the window, fonts per DPI, images per DPI. WM_DPICHANGED sets
+  // a new one.
+
+  UINT Dpi() const override { return m_dpi; }
+  int ToPixels(int value) const { return ScaleToDpi(value, m_dpi); }
+  RECT ToPixels(const RECT& rect) const { return ScaleToDpi(rect, m_dpi); }
+  SIZE ToPixels(const SIZE& size) const { return ScaleToDpi(size, m_dpi); }
+  ImageData* ImageAtDpi(const wchar_t* name, ImageData* image) override;
+
   // ======== Message filters and control lists (PaintHostLists.cpp) ========
 
   bool AddPreFilter(IMessageFilterUI* filter);
@@ -271,7 +283,7 @@ public:
   bool IsLayered() const { return m_surface.IsLayered(); }
   bool IsLayeredChanged() const { return m_surface.IsLayeredChanged(); }
   // Whole-window opacity through SetLayeredWindowAttributes; leaves per-pixel mode.
-  void SetOpacity(BYTE opacity) { m_surface.SetOpacity(opacity); }
+  void SetOpacity(BYTE opacity);
   // Constant opacity on top of per-pixel alpha (the same value "opacity" sets).
   void SetLayeredOpacity(BYTE opacity);
   BYTE LayeredOpacity() const { return m_surface.Opacity(); }
@@ -355,12 +367,23 @@ private:
   void LayOutPendingControls();
   void PrintClient(HDC hdc, LPARAM flags);
   // Native child windows are not in the layered frame unless printed into it.
-  void PrintNativeWindows(const RECT& paintRect);
+  // Returns `paintRect` grown by what was printed: the print reaches the screen with the paint.
+  RECT PrintNativeWindows(const RECT& paintRect);
   // Into the back buffer, after the tree: the controls on the post-paint list, in list order.
   void PaintPostPaintControls(const RECT& paintRect);
   void DrawDirtyFrame(const RECT& paintRect);
   // The end of a completed paint; paints again when the paint itself left layout or focus to do.
   void FinishPaint(const PAINTSTRUCT& ps);
+
+  // ---- Display scale (PaintHostDpi.cpp) ----
+  UINT ReadWindowDpi() const;
+  // Fonts, images, layout, buffers and shadow for `dpi`; then the window to `suggested`.
+  void ChangeDpi(UINT dpi, const RECT* suggested);
+  // The record drawn with at the host's DPI: `font` itself at 96, else a copy of it made at the
+  // DPI's size; measured either way.
+  FontData* AtDpi(FontData* font);
+  void ReleaseDpiFonts();
+  void ReleaseDpiImages();
 
   // ---- Resources (PaintHostResources.cpp) ----
   HostResources& TargetSet(bool shared) { return shared || m_useSharedResources ? SharedResources() : m_resources; }
@@ -412,6 +435,11 @@ private:
   static short s_hue;
   static short s_saturation;
   static short s_lightness;
+
+  // ---- Display scale ----
+  UINT m_dpi = kLogicalDpi;
+  CUIPtrArray m_dpiFonts;   // FontData* made at m_dpi, owned
+  CUIStringMap m_dpiImages;  // image name -> DpiImage* (PaintHostDpi.cpp), owned
 
   // ---- Window element attributes ----
   SIZE m_initialSize = {0, 0};

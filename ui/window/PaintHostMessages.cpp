@@ -81,6 +81,11 @@ bool CPaintHost::HandleWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRE
     case WM_GETMINMAXINFO:
       LimitTrackSize(reinterpret_cast<MINMAXINFO*>(lParam));
       return false;
+    case WM_DPICHANGED:
+      // The new DPI in both words of wParam; lParam: the window rectangle the system suggests.
+      ChangeDpi(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+      result = 0;
+      return true;
     case WM_CLOSE:
       m_input.HandleClose();
       return false;
@@ -159,10 +164,12 @@ void CPaintHost::LimitTrackSize(MINMAXINFO* info) const {
   if (info == nullptr) {
     return;
   }
-  if (m_minTrackSize.cx > 0) info->ptMinTrackSize.x = m_minTrackSize.cx;
-  if (m_minTrackSize.cy > 0) info->ptMinTrackSize.y = m_minTrackSize.cy;
-  if (m_maxTrackSize.cx > 0) info->ptMaxTrackSize.x = m_maxTrackSize.cx;
-  if (m_maxTrackSize.cy > 0) info->ptMaxTrackSize.y = m_maxTrackSize.cy;
+  const SIZE minimum = ToPixels(m_minTrackSize);
+  const SIZE maximum = ToPixels(m_maxTrackSize);
+  if (minimum.cx > 0) info->ptMinTrackSize.x = minimum.cx;
+  if (minimum.cy > 0) info->ptMinTrackSize.y = minimum.cy;
+  if (maximum.cx > 0) info->ptMaxTrackSize.x = maximum.cx;
+  if (maximum.cy > 0) info->ptMaxTrackSize.y = maximum.cy;
 }
 
 // Notifications and commands of native child windows go back to the child as message + 0x2000

@@ -72,7 +72,7 @@ bool CPaintHost::PaintLayered() {
 
   // Pass 2: layout inside the ring, "windowinit" on the first one.
   RECT content = client;
-  const int ring = m_surface.ShadowSize();
+  const int ring = m_surface.ShadowRing();
   InflateRect(&content, -ring, -ring);
   if (!UpdateLayoutForPaint(content)) {
     return true;
@@ -90,11 +90,11 @@ bool CPaintHost::PaintLayered() {
 
   // Pass 4: the tree, native child windows and the post-paint controls.
   m_root->Paint(m_surface.BeginFrame(), paintRect, nullptr);
-  PrintNativeWindows(paintRect);
+  const RECT presentRect = PrintNativeWindows(paintRect);
   PaintPostPaintControls(paintRect);
 
   // Pass 5: alpha, shadow, and the frame to the system.
-  m_surface.PresentLayered(paintRect, width, height);
+  m_surface.PresentLayered(presentRect, width, height);
   FinishPaint(ps);
   return true;
 }
@@ -107,7 +107,8 @@ void CPaintHost::PaintPostPaintControls(const RECT& paintRect) {
   });
 }
 
-void CPaintHost::PrintNativeWindows(const RECT& paintRect) {
+RECT CPaintHost::PrintNativeWindows(const RECT& paintRect) {
+  RECT printed = paintRect;
   for (int i = 0; i < m_nativeWindows.GetSize();) {
     HWND child = NativeWindowAt(i);
     if (!IsWindow(child)) {
@@ -120,8 +121,10 @@ void CPaintHost::PrintNativeWindows(const RECT& paintRect) {
     RECT overlap;
     if (IsWindowVisible(child) && IntersectRect(&overlap, &rect, &paintRect)) {
       m_surface.PrintChildWindow(child, rect);
+      UnionRect(&printed, &printed, &rect);
     }
   }
+  return printed;
 }
 
 void CPaintHost::DrawDirtyFrame(const RECT& paintRect) {
@@ -152,7 +155,7 @@ bool CPaintHost::UpdateLayoutForPaint(const RECT& rootRect) {
     if (!IsRectEmpty(&client) && m_root != nullptr) {
       if (m_root->IsLayoutPending()) {
         m_surface.ReleaseBuffers();
-        m_root->SetItemRect(rootRect, true);
+        m_root->SetItemRect(ScaleFromDpi(rootRect, m_dpi), true);
         m_surface.SetShadowDirty(m_surface.IsLayered());
       } else {
         LayOutPendingControls();
@@ -171,7 +174,7 @@ bool CPaintHost::UpdateLayoutForPaint(const RECT& rootRect) {
   } else if (m_surface.IsLayered() && m_surface.IsLayeredChanged() && m_root != nullptr) {
     // The mode or the opacity changed: everything is rendered again, shadow included.
     m_surface.ClearPixels();
-    m_root->SetItemRect(rootRect, true);
+    m_root->SetItemRect(ScaleFromDpi(rootRect, m_dpi), true);
     m_surface.SetShadowDirty(true);
   }
   if (m_root == nullptr || !IsWindow(m_window)) {

@@ -187,6 +187,7 @@ void CPaintHost::SetHsl(bool on, short hue, short saturation, short lightness) {
   for (int i = 0; i < s_hosts.GetSize(); ++i) {
     CPaintHost* host = static_cast<CPaintHost*>(s_hosts[i]);
     RecolourImages(host->m_resources, s_hslOn, s_hue, s_saturation, s_lightness);
+    host->ReleaseDpiImages();
     host->Invalidate();
   }
 }
@@ -220,6 +221,42 @@ FontData* CPaintHost::Measured(FontData* font) {
     MeasureFont(font);
   }
   return font;
+}
+
+// A font serves one DPI: the registered record (shared by hosts, or replaced at any time) stays
+// at its logical size, and each host keeps copies at its own DPI, found again by description.
+FontData* CPaintHost::AtDpi(FontData* font) {
+  if (font == nullptr || m_dpi == kLogicalDpi || font->font == nullptr) {
+    return Measured(font);
+  }
+  for (int i = 0; i < m_dpiFonts.GetSize(); ++i) {
+    FontData* scaled = static_cast<FontData*>(m_dpiFonts[i]);
+    if (scaled->faceName == font->faceName && scaled->size == font->size && scaled->bold == font->bold &&
+        scaled->underline == font->underline && scaled->italic == font->italic &&
+        scaled->strikeout == font->strikeout) {
+      return Measured(scaled);
+    }
+  }
+  HFONT made = CreateFontFrom(font->faceName, ToPixels(font->size), font->bold, font->underline, font->italic,
+                              font->strikeout);
+  if (made == nullptr) {
+    return Measured(font);
+  }
+  FontData* scaled = new FontData();
+  FillFontData(*scaled, made, font->faceName, font->size, font->bold, font->underline, font->italic,
+               font->strikeout);
+  if (!m_dpiFonts.Add(scaled)) {
+    HostResources::DeleteFontData(scaled);
+    return Measured(font);
+  }
+  return Measured(scaled);
+}
+
+void CPaintHost::ReleaseDpiFonts() {
+  for (int i = 0; i < m_dpiFonts.GetSize(); ++i) {
+    HostResources::DeleteFontData(static_cast<FontData*>(m_dpiFonts[i]));
+  }
+  m_dpiFonts.Empty();
 }
 
 void CPaintHost::SetDefaultFont(const wchar_t* face, int size, bool bold, bool underline, bool italic,
@@ -265,7 +302,7 @@ HFONT CPaintHost::FindFont(int id) {
       record = static_cast<FontData*>(SharedResources().fonts.Find(key));
     }
     if (record != nullptr) {
-      return record->font;
+      return AtDpi(record)->font;
     }
   }
   return DefaultFontInfo()->font;
@@ -289,21 +326,27 @@ FontData* CPaintHost::FontInfo(int id) {
   if (record == nullptr) {
     record = static_cast<FontData*>(SharedResources().fonts.Find(key));
   }
-  return record != nullptr ? Measured(record) : DefaultFontInfo();
+  return record != nullptr ? AtDpi(record) : DefaultFontInfo();
 }
 
 FontData* CPaintHost::FontInfo(HFONT font) {
+  for (int i = 0; i < m_dpiFonts.GetSize(); ++i) {
+    FontData* scaled = static_cast<FontData*>(m_dpiFonts[i]);
+    if (scaled->font == font) {
+      return Measured(scaled);
+    }
+  }
   FontData* record = FindFontByHandle(m_resources, font);
   if (record == nullptr) {
     record = FindFontByHandle(SharedResources(), font);
   }
-  return record != nullptr ? Measured(record) : DefaultFontInfo();
+  return record != nullptr ? AtDpi(record) : DefaultFontInfo();
 }
 
 FontData* CPaintHost::DefaultFontInfo() {
   FontData* record = m_resources.defaultFont.faceName.IsEmpty() ? &SharedResources().defaultFont
                                                                  : &m_resources.defaultFont;
-  return Measured(record);
+  return AtDpi(record);
 }
 
 void CPaintHost::RemoveAllFonts(bool shared) {

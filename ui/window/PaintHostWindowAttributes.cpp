@@ -24,7 +24,8 @@ void CPaintHost::SetWindowAttribute(const wchar_t* name, const wchar_t* value) {
   if (_wcsicmp(name, L"size") == 0) {
     m_initialSize = ParseSize(value);
     if (m_window != nullptr && m_root == nullptr) {
-      SetWindowPos(m_window, nullptr, 0, 0, m_initialSize.cx, m_initialSize.cy,
+      const SIZE size = ToPixels(m_initialSize);
+      SetWindowPos(m_window, nullptr, 0, 0, size.cx, size.cy,
                    SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
     }
   } else if (_wcsicmp(name, L"sizebox") == 0) {
@@ -101,7 +102,7 @@ RECT CPaintHost::CaptionRect() {
   if (m_captionRect.bottom == -1 && m_window != nullptr) {
     RECT window;
     if (GetWindowRect(m_window, &window)) {
-      m_captionRect.bottom = window.bottom - window.top;
+      m_captionRect.bottom = ScaleFromDpi(window.bottom - window.top, m_dpi);
     }
   }
   return m_captionRect;
@@ -120,6 +121,15 @@ void CPaintHost::SetLayered(bool on) {
   Invalidate();
 }
 
+void CPaintHost::SetOpacity(BYTE opacity) {
+  const bool wasLayered = m_surface.IsLayered();
+  m_surface.SetOpacity(opacity);
+  if (wasLayered && !m_surface.IsLayered() && m_root != nullptr) {
+    // The content leaves the shadow ring.
+    m_root->RequestLayout();
+  }
+}
+
 void CPaintHost::SetLayeredOpacity(BYTE opacity) {
   m_surface.SetLayeredOpacity(opacity);
   Invalidate();
@@ -135,9 +145,14 @@ void CPaintHost::SetLayeredImage(const wchar_t* description) {
 }
 
 void CPaintHost::SetShadowSize(int size) {
-  if (m_surface.SetShadowSize(size)) {
-    Invalidate();
+  if (!m_surface.SetShadowSize(size)) {
+    return;
   }
+  // The content moves inside the new ring, onto a buffer without the old one.
+  if (m_root != nullptr) {
+    m_root->RequestLayout();
+  }
+  Invalidate();
 }
 
 void CPaintHost::SetShadowColor(DWORD color) {

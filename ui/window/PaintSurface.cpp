@@ -138,9 +138,18 @@ void CPaintSurface::SetOpacity(BYTE opacity) {
   if (setAttributes == nullptr) {
     return;
   }
+  if (m_layered) {
+    // Leaving per-pixel mode: its timer and its frame go. A window once updated through
+    // UpdateLayeredWindow takes whole-window opacity only after its layered style was cleared.
+    KillTimer(m_window, kRepaintTimerId);
+    SetExtendedStyle(m_window, 0, WS_EX_LAYERED);
+    m_layered = false;
+    m_layeredChanged = true;
+    SetRectEmpty(&m_dirty);
+    ReleaseBuffers();
+  }
   SetExtendedStyle(m_window, WS_EX_LAYERED, 0);
   setAttributes(m_window, 0, opacity, LWA_ALPHA);
-  m_layered = false;
   InvalidateRect(m_window, nullptr, FALSE);
 }
 
@@ -173,11 +182,13 @@ bool CPaintSurface::TakeDirty(const RECT& client, RECT* paintRect) {
     return false;
   }
   RECT rect = m_dirty;
-  const int ring = m_shadowSize;
-  if (rect.left <= client.left) rect.left = client.left + ring;
-  if (rect.top <= client.top) rect.top = client.top + ring;
-  if (rect.right >= client.right) rect.right = client.right - ring;
-  if (rect.bottom >= client.bottom) rect.bottom = client.bottom - ring;
+  const int ring = ShadowRing();
+  // Never into the ring, also where a dirty rectangle of an earlier layout (a narrower ring, a
+  // lower DPI) reaches into it without touching the window's edge.
+  if (rect.left < client.left + ring) rect.left = client.left + ring;
+  if (rect.top < client.top + ring) rect.top = client.top + ring;
+  if (rect.right > client.right - ring) rect.right = client.right - ring;
+  if (rect.bottom > client.bottom - ring) rect.bottom = client.bottom - ring;
   SetRectEmpty(&m_dirty);
   *paintRect = rect;
   return true;
@@ -282,7 +293,7 @@ void CPaintSurface::PresentLayered(const RECT& paintRect, int width, int height)
   POINT source = {0, 0};
   SIZE size = {width, height};
   bool whole = m_wholeUpdateDue;
-  if (m_shadowSize > 0) {
+  if (ShadowRing() > 0) {
     size.cx = window.right - window.left;
     size.cy = window.bottom - window.top;
     if (m_shadowDirty) {
@@ -324,7 +335,7 @@ void CPaintSurface::ClearPixels() {
 }
 
 void CPaintSurface::FixAlpha(const RECT& paintRect, int width, int height, const RECT& window) {
-  const RECT& pad = m_opaqueInset;
+  const RECT pad = ScaleToDpi(m_opaqueInset, m_dpi);
   const bool useOpaque = pad.left != 0 || pad.top != 0 || pad.right != 0 || pad.bottom != 0;
   const RECT opaque = {pad.left, pad.top, (window.right - window.left) - pad.right,
                        (window.bottom - window.top) - pad.bottom};
@@ -341,7 +352,7 @@ void CPaintSurface::FixAlpha(const RECT& paintRect, int width, int height, const
 void CPaintSurface::DrawShadowRing(int width, int height) {
   using namespace Gdiplus;
   using namespace Gdiplus::DllExports;
-  const int r = m_shadowSize;
+  const int r = ShadowRing();
   const int d = 2 * r;
   // The gradient blends onto what is there: an older ring is cleared first.
   if (m_bufferPixels != nullptr) {

@@ -55,6 +55,10 @@ public:
   // Setters of the shadow: true when the value changed (the shadow is then drawn again).
   bool SetShadowSize(int size);
   int ShadowSize() const { return m_shadowSize; }
+  // The shadow's width in pixels of the window's DPI.
+  int ShadowRing() const { return ScaleToDpi(m_shadowSize, m_dpi); }
+  // The window's DPI; the shadow size and the opaque inset are layout units.
+  void SetDpi(UINT dpi) { m_dpi = dpi; }
   bool SetShadowColor(DWORD color);
   DWORD ShadowColor() const { return m_shadowColor; }
   // -1 selects the automatic focus scale.
@@ -132,6 +136,7 @@ private:
   RECT m_opaqueInset = {0, 0, 0, 0};
   RECT m_dirty = {0, 0, 0, 0};
   int m_shadowSize = 0;
+  UINT m_dpi = kLogicalDpi;
   DWORD m_shadowColor = 0xFF000000;
   float m_shadowFocusScale = -1.0f;
   bool m_shadowDirty = false;

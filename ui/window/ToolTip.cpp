@@ -24,8 +24,8 @@ void CToolTip::Show(HWND owner, CControlUI* control, POINT point) {
   m_toolInfo.uId = reinterpret_cast<UINT_PTR>(owner);
   m_toolInfo.hinst = instance;
   m_toolInfo.lpszText = const_cast<wchar_t*>(m_text.GetData());
-  m_toolInfo.rect = control->ItemRect();
-  const int width = control->ToolTipWidth();
+  m_toolInfo.rect = control->PixelRect();
+  const int width = control->ToPixels(control->ToolTipWidth());
   const LPARAM info = reinterpret_cast<LPARAM>(&m_toolInfo);
   if (m_window == nullptr) {
     m_window = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,

@@ -266,15 +266,40 @@ void CWindowWnd::CenterOnOwner() {
   SetWindowPos(m_hwnd, nullptr, x, y, -1, -1, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+namespace {
+
+typedef UINT(WINAPI* DpiForWindowProc)(HWND);
+typedef int(WINAPI* MetricsForDpiProc)(int, UINT);
+
+// The icon size for the window's own DPI where the system can tell it (Windows 10 1607 on),
+// else the system's.
+int IconMetric(HWND window, int metric) {
+  static HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  static const DpiForWindowProc dpiForWindow =
+      user32 != nullptr ? reinterpret_cast<DpiForWindowProc>(reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")))
+                        : nullptr;
+  static const MetricsForDpiProc metricsForDpi =
+      user32 != nullptr
+          ? reinterpret_cast<MetricsForDpiProc>(reinterpret_cast<void*>(GetProcAddress(user32, "GetSystemMetricsForDpi")))
+          : nullptr;
+  const UINT dpi = dpiForWindow != nullptr ? dpiForWindow(window) : 0;
+  if (dpi != 0 && metricsForDpi != nullptr) {
+    return metricsForDpi(metric, dpi);
+  }
+  return GetSystemMetrics(metric);
+}
+
+}  // namespace
+
 void CWindowWnd::SetWindowIcon(UINT iconId) {
   HINSTANCE instance = CResourceSettings::Process().ModuleInstance();
   HICON big = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(iconId), IMAGE_ICON,
-                                            RoundUpTo16(GetSystemMetrics(SM_CXICON)),
-                                            RoundUpTo16(GetSystemMetrics(SM_CYICON)), LR_DEFAULTCOLOR));
+                                            RoundUpTo16(IconMetric(m_hwnd, SM_CXICON)),
+                                            RoundUpTo16(IconMetric(m_hwnd, SM_CYICON)), LR_DEFAULTCOLOR));
   SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
   HICON smallIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(iconId), IMAGE_ICON,
-                                                  RoundUpTo16(GetSystemMetrics(SM_CXSMICON)),
-                                                  RoundUpTo16(GetSystemMetrics(SM_CYSMICON)), LR_DEFAULTCOLOR));
+                                                  RoundUpTo16(IconMetric(m_hwnd, SM_CXSMICON)),
+                                                  RoundUpTo16(IconMetric(m_hwnd, SM_CYSMICON)), LR_DEFAULTCOLOR));
   SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
   // The window holds the new ones now.
   if (m_bigIcon != nullptr) DestroyIcon(m_bigIcon);

@@ -502,4 +502,188 @@ TEST(GrownWindow, HiddenRootPaintsIntoABufferOfTheNewSize) {
   }
 }
 
+// ---- Changes that end in the frame of a fresh host ----
+
+// The colour the printing child below prints itself in.
+COLORREF g_printColour = RGB(255, 0, 0);
+
+LRESULT CALLBACK ColourChildProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PRINTCLIENT) {
+    RECT rect;
+    GetClientRect(window, &rect);
+    HBRUSH brush = CreateSolidBrush(g_printColour);
+    FillRect(reinterpret_cast<HDC>(wParam), &rect, brush);
+    DeleteObject(brush);
+    return 0;
+  }
+  return DefWindowProcW(window, msg, wParam, lParam);
+}
+
+HWND CreateColourChild(HWND parent, int x, int y, int width, int height) {
+  static ATOM atom = [] {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = ColourChildProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"LayeredPaintColourChild";
+    return RegisterClassW(&wc);
+  }();
+  if (atom == 0) return nullptr;
+  return CreateWindowExW(0, L"LayeredPaintColourChild", L"", WS_CHILD | WS_VISIBLE, x, y, width, height, parent,
+                         nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+// A layered page like LayeredPaint's, with a green spot under the band and, when asked, a
+// printing child window over the page.
+struct Page {
+  struct Options {
+    const wchar_t* shadow = L"4";
+    bool spotVisible = true;
+    POINT moveBy = {0, 0};
+    bool child = false;
+  };
+  HostWindow window;
+  CVerticalLayoutUI* root = nullptr;
+  CControlUI* spot = nullptr;
+  HWND child = nullptr;
+  int layeredTicks = 0;
+
+  void Open(const Options& o) {
+    ASSERT_NE(nullptr, window.Create(kWidth, kHeight));
+    window.beforeHost = [this](UINT msg, WPARAM wParam, LPARAM, LRESULT&) {
+      if (msg == WM_TIMER && wParam == CPaintHost::kLayeredTimerId) ++layeredTicks;
+      return false;
+    };
+    if (o.moveBy.x != 0 || o.moveBy.y != 0) Move(o.moveBy);
+    CPaintHost& host = window.host;
+    host.SetWindowAttribute(L"layeredimage", L"");
+    host.SetWindowAttribute(L"shadowsize", o.shadow);
+    host.SetWindowAttribute(L"nolayeredpadding", L"4,4,4,4");
+    root = new CVerticalLayoutUI();
+    root->SetAttribute(L"bkcolor", L"#FFFFFFFF");
+    CControlUI* band = new CControlUI();
+    band->SetAttribute(L"bkcolor", L"#FFFF0000");
+    band->SetFixedHeight(50);
+    root->Add(band);
+    spot = new CControlUI();
+    spot->ApplyAttributeList(L"bkcolor=\"#FF00A000\" height=\"20\" width=\"60\" padding=\"30,10,0,0\"");
+    spot->SetVisible(o.spotVisible);
+    root->Add(spot);
+    ASSERT_TRUE(host.AttachRoot(root));
+    if (o.child) {
+      child = CreateColourChild(window.Handle(), 200, 120, 80, 60);
+      ASSERT_NE(nullptr, child);
+      ASSERT_TRUE(host.AddNativeWindow(band, child));
+    }
+    Settle();
+  }
+  void Move(POINT by) {
+    RECT r;
+    GetWindowRect(window.Handle(), &r);
+    SetWindowPos(window.Handle(), nullptr, r.left + by.x, r.top + by.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  // Paints what is due, layered (the repaint timer) or not (WM_PAINT).
+  void Settle() {
+    for (int i = 0; i < 6; ++i) {
+      SendMessageW(window.Handle(), WM_TIMER, CPaintHost::kLayeredTimerId, 0);
+      PaintPending(window.Handle());
+    }
+  }
+  ~Page() {
+    if (IsWindow(window.Handle())) DestroyWindow(window.Handle());
+  }
+};
+
+// After each change the screen shows what a fresh host, built with the final attributes, shows.
+TEST(LayeredChanges, EndInTheFrameOfAFreshHost) {
+  struct Case {
+    const char* name;
+    Page::Options start;
+    std::function<void(Page&)> change;
+    Page::Options fresh;
+  };
+  Page::Options ring4, ring12, hidden, moved, withChild, opaque;
+  ring12.shadow = L"12";
+  hidden.spotVisible = false;
+  moved.moveBy = POINT{30, 20};
+  withChild.child = true;
+  const Case cases[] = {
+      {"shadow 4 to 12", ring4, [](Page& p) { p.window.host.SetWindowAttribute(L"shadowsize", L"12"); }, ring12},
+      {"shadow 12 to 4", ring12, [](Page& p) { p.window.host.SetWindowAttribute(L"shadowsize", L"4"); }, ring4},
+      {"a hidden control", ring4, [](Page& p) { p.spot->SetVisible(false); }, hidden},
+      {"a move", ring4, [](Page& p) { p.Move(POINT{30, 20}); }, moved},
+      // The child prints itself anew, but only a corner of it lies in the dirty rectangle.
+      {"a child printed beyond the dirty rectangle", withChild,
+       [](Page& p) {
+         g_printColour = RGB(0, 0, 255);
+         RECT corner = {190, 110, 210, 130};
+         p.window.host.Invalidate(corner);
+       },
+       withChild},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_printColour = RGB(255, 0, 0);
+    std::vector<DWORD> changed;
+    {
+      Page page;
+      ASSERT_NO_FATAL_FAILURE(page.Open(c.start));
+      c.change(page);
+      page.Settle();
+      changed = ScreenPixels(page.window.Handle());
+    }
+    std::vector<DWORD> expected;
+    {
+      Page page;
+      ASSERT_NO_FATAL_FAILURE(page.Open(c.fresh));
+      expected = ScreenPixels(page.window.Handle());
+    }
+    ASSERT_EQ(static_cast<size_t>(kWidth * kHeight), expected.size()) << "the screen cannot be read back";
+    EXPECT_EQ(0, CountDifferences(changed, expected));
+  }
+  g_printColour = RGB(255, 0, 0);
+}
+
+// Whole-window opacity after per-pixel alpha: the layered frame, its repaint timer and the
+// shadow ring go, and the window shows what a host that never had them shows.
+TEST(LayeredChanges, OpacityAfterPerPixelAlphaLeavesTheLayeredFrame) {
+  std::vector<DWORD> switched;
+  {
+    Page page;
+    ASSERT_NO_FATAL_FAILURE(page.Open(Page::Options()));
+    page.window.host.SetWindowAttribute(L"opacity", L"255");
+    EXPECT_FALSE(page.window.host.IsLayered());
+    page.Settle();
+    page.layeredTicks = 0;
+    ASSERT_TRUE(PumpPastTimers(100));
+    EXPECT_EQ(0, page.layeredTicks) << "the repaint timer was stopped";
+    EXPECT_EQ(0, page.root->ItemRect().left) << "laid out again without the ring";
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    EXPECT_TRUE(GetLayeredWindowAttributes(page.window.Handle(), nullptr, &alpha, &flags));
+    EXPECT_EQ(255, alpha);
+    switched = ScreenPixels(page.window.Handle());
+  }
+  std::vector<DWORD> expected;
+  {
+    HostWindow window;
+    ASSERT_NE(nullptr, window.Create(kWidth, kHeight));
+    CVerticalLayoutUI* root = new CVerticalLayoutUI();
+    root->SetAttribute(L"bkcolor", L"#FFFFFFFF");
+    CControlUI* band = new CControlUI();
+    band->SetAttribute(L"bkcolor", L"#FFFF0000");
+    band->SetFixedHeight(50);
+    root->Add(band);
+    CControlUI* spot = new CControlUI();
+    spot->ApplyAttributeList(L"bkcolor=\"#FF00A000\" height=\"20\" width=\"60\" padding=\"30,10,0,0\"");
+    root->Add(spot);
+    window.host.SetWindowAttribute(L"opacity", L"255");
+    ASSERT_TRUE(window.host.AttachRoot(root));
+    PaintPending(window.Handle());
+    expected = ScreenPixels(window.Handle());
+    DestroyWindow(window.Handle());
+  }
+  ASSERT_EQ(static_cast<size_t>(kWidth * kHeight), expected.size());
+  EXPECT_EQ(0, CountDifferences(switched, expected));
+}
+
 }  // namespace

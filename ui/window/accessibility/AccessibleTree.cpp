@@ -35,7 +35,7 @@ struct CaptionSearch {
 
 CControlUI* MatchCaptionLabel(CControlUI* control, void* data) {
   const CaptionSearch* search = static_cast<CaptionSearch*>(data);
-  const RECT rect = control->ItemRect();
+  const RECT rect = control->PixelRect();
   const POINT centre = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
   if (!PtInRect(&search->band, centre) || search->tree->Role(control) != ROLE_SYSTEM_STATICTEXT) {
     return nullptr;
@@ -188,7 +188,7 @@ RECT CAccessibleTree::ScreenRect(CControlUI* control) const {
   if (control == nullptr) {
     GetClientRect(window, &rect);
   } else {
-    rect = control->ItemRect();
+    rect = control->PixelRect();
   }
   MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&rect), 2);
   return rect;
@@ -219,7 +219,7 @@ CControlUI* CAccessibleTree::ChildAt(CControlUI* control, POINT point) const {
   Children(control, children);
   for (int i = children.GetSize() - 1; i >= 0; --i) {
     CControlUI* child = static_cast<CControlUI*>(children.GetAt(i));
-    const RECT rect = child->ItemRect();
+    const RECT rect = child->PixelRect();
     if (PtInRect(&rect, point)) {
       return child;
     }
@@ -240,7 +240,7 @@ bool CAccessibleTree::IsWithin(CControlUI* control, CControlUI* ancestor) const 
 }
 
 bool CAccessibleTree::CaptionBand(RECT& band) const {
-  const RECT caption = m_host.CaptionRect();
+  const RECT caption = ScaleToDpi(m_host.CaptionRect(), m_host.Dpi());
   RECT client;
   if (caption.bottom <= caption.top || !GetClientRect(m_host.WindowHandle(), &client)) {
     return false;
