@@ -196,10 +196,11 @@ class Run:
         return int(open(path).read()) if os.path.exists(path) else None
 
 
-def wine_started(proc, timeout=5.0):
+def wine_started(proc, timeout=5.0, with_pid=False):
     """When the wrapper (scripts/wine-exec.sh) starts the Wine process: the moment its child
     `env`, which executes the Wine loader, appears. The wrapper's own checks before that take
-    about 0.1 s and are not the program's start-up."""
+    about 0.1 s and are not the program's start-up. with_pid: (that moment, the child's pid,
+    which becomes the Windows process)."""
     children = "/proc/%d/task/%d/children" % (proc.pid, proc.pid)
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -216,7 +217,7 @@ def wine_started(proc, timeout=5.0):
                 continue
             name = os.path.basename(first)
             if name in (b"env", b"wine", b"wine64") or first[1:3] == b":\\":
-                return time.monotonic()
+                return (time.monotonic(), int(pid)) if with_pid else time.monotonic()
         time.sleep(0.0005)
     raise SystemExit("bench_uninstaller: the wrapper did not start Wine")
 
