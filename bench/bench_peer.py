@@ -245,8 +245,17 @@ class Bench:
         if stage:
             product.stage()
         caller = self.start(product)
+        copy_started = []
+
+        def watch_copy():
+            # When the temporary copy's process appears: the relaunch's share of the wait.
+            if not copy_started and any(first.lower().startswith(product.copy_start.lower())
+                                        for _, first in product.prefix.windows_processes()):
+                copy_started.append(time.monotonic())
+            if idle:
+                idle()
         got = self.xw.wait(lambda kind, window, when: kind == bu.MAP_NOTIFY
-                           and self.xw.name(window) == product.box_caption, BOX_BOUND, idle)
+                           and self.xw.name(window) == product.box_caption, BOX_BOUND, watch_copy, 0.01)
         if got is None:
             self.end(product, caller)
             fail("%s showed no confirmation box within %d s" % (product.label, BOX_BOUND))
@@ -261,7 +270,8 @@ class Bench:
             fail("%s did not finish within %d s after OK" % (product.label, DONE_BOUND))
         self.check_removed(product, "after OK")
         start = caller.started
-        return {"box": mapped - start, "done": done[1] - start, "caller": done[0] - start, "rc": done[2]}
+        return {"box": mapped - start, "done": done[1] - start, "caller": done[0] - start, "rc": done[2],
+                "copy": copy_started[0] - start if copy_started else None}
 
     def silent(self, product):
         """`/S` to done, or None when it shows a window or does not end within the bound."""
@@ -370,12 +380,14 @@ def main():
     med = statistics.median
     ms = lambda s: "%.0f ms" % (s * 1000)
     mb = lambda b: "%.1f MB" % (b / 1048576)
-    cell = lambda rows, key: "%s (%s-%s)" % (ms(med([r[key] for r in rows])), ms(min(r[key] for r in rows)),
-                                              ms(max(r[key] for r in rows))) if rows else "n/a (no silent mode)"
+    def cell(rows, key, none="n/a (no silent mode)"):
+        values = [r[key] for r in rows if r.get(key) is not None]
+        return "%s (%s-%s)" % (ms(med(values)), ms(min(values)), ms(max(values))) if values else none
     codes = lambda rows: ",".join(sorted({str(r["rc"]) for r in rows})) if rows else "-"
     print("bench_peer: %s build of ours against NSIS %s (amd64-unicode stub), %d interleaved rounds, "
           "medians (min-max), from the Wine process's start" % (args.target, nsis_version(), args.rounds))
     rows = [("click to confirmation box", lambda p: cell(timed[p.label]["interactive"], "box")),
+            ("  of which until its copy runs", lambda p: cell(timed[p.label]["interactive"], "copy", "not seen")),
             ("  then OK to done (from start)", lambda p: cell(timed[p.label]["interactive"], "done")),
             ("  caller's process ended (from start)", lambda p: cell(timed[p.label]["interactive"], "caller")),
             ("  caller's exit codes", lambda p: codes(timed[p.label]["interactive"])),
@@ -385,7 +397,7 @@ def main():
             ("peak committed private (copy)", lambda p: mb(max(m["committed_private"] for m in memory[p.label]))),
             ("peak PagefileUsage (copy)", lambda p: mb(max(m["private_usage"] for m in memory[p.label]))),
             ("  Linux RssAnon", lambda p: mb(max(m["linux_rss_anon"] for m in memory[p.label]))),
-            ("uninstaller exe", lambda p: "%d bytes" % p.size)]
+            ("uninstaller exe (of the timed build)", lambda p: "%d bytes" % p.size)]
     print("  %-40s %-28s %s" % ("", "NSIS", "ours"))
     for label, value in rows:
         print("  %-40s %-28s %s" % (label, value(peer), value(ours)))
@@ -404,7 +416,10 @@ def main():
         silent_ratio = "n/a"
     memory_ratio = max(m["committed_private"] for m in memory[ours.label]) / \
         max(m["committed_private"] for m in memory[peer.label])
-    print("  ratios: median of the rounds' own ratios (time), of the peaks (memory)")
+    resident_ratio = max(m["private_usage"] for m in memory[ours.label]) / \
+        max(m["private_usage"] for m in memory[peer.label])
+    print("  ratios: median of the rounds' own ratios (time), of the peaks (memory: committed private, "
+          "as Windows counts private bytes; of PagefileUsage, the pages touched, %.2f)" % resident_ratio)
     print("peer: click_to_box_ratio=%.2f silent_ratio=%s memory_ratio=%.2f" % (box_ratio, silent_ratio, memory_ratio))
     return 0
 
