@@ -123,8 +123,9 @@ class Peer(Product):
 
     def __init__(self, prefix, work_dir):
         super().__init__(prefix)
+        # The peer is a 64-bit program: its program files folder, also as a 32-bit probe asks.
         appdata, profile, temp, programs = prefix.ask("env:APPDATA", "env:USERPROFILE", "env:TEMP",
-                                                      "env:ProgramFiles")
+                                                      "env:ProgramW6432")
         self.install = programs + "\\" + PEER_NAME
         self.uninstaller = self.install + "\\uninstall.exe"
         self.paths = [self.install, appdata + "\\PeerVPN", profile + "\\Desktop\\" + PEER_NAME + ".lnk",
@@ -170,6 +171,17 @@ class Peer(Product):
 
     def staged_paths(self):
         return self.paths
+
+    def registry_left(self):
+        if os.path.basename(self.prefix.target_dir) != "win32":
+            return super().registry_left()
+        # The 32-bit probe reads the 32-bit view; the peer writes the 64-bit one.
+        left = []
+        for question in self.registry():
+            key, _, value = question.partition(":")[2].partition("|")
+            if self.prefix.exec("reg", "query", key, *(["/v", value] if value else []), "/reg:64").returncode == 0:
+                left.append(question)
+        return left
 
     def registry(self):
         return ["key:" + PEER_UNINSTALL_KEY, "key:HKCU\\Software\\" + PEER_NAME,
@@ -270,8 +282,9 @@ class Bench:
             fail("%s did not finish within %d s after OK" % (product.label, DONE_BOUND))
         self.check_removed(product, "after OK")
         start = caller.started
+        copy = copy_started[0] - start if copy_started else None
         return {"box": mapped - start, "done": done[1] - start, "caller": done[0] - start, "rc": done[2],
-                "copy": copy_started[0] - start if copy_started else None}
+                "copy": copy, "copy_to_box": mapped - start - copy if copy is not None else None}
 
     def silent(self, product):
         """`/S` to done, or None when it shows a window or does not end within the bound."""
@@ -303,7 +316,8 @@ class Bench:
         """Peak memory of the run's temporary copy (the process that does the work)."""
         product.stage()
         watcher = os.path.join(self.run.build, "bench", "memory_watcher.exe")
-        proc = self.run.wexec([watcher, product.copy_start, "60"], background=True)
+        regions = ["regions"] if os.environ.get("QV_BENCH_REGIONS") == "1" else []
+        proc = self.run.wexec([watcher, product.copy_start, "60"] + regions, background=True)
         time.sleep(1.5)  # the watcher is up and polling before the program starts
         linux = bu.LinuxMemory()
         pid = [None]
@@ -323,6 +337,12 @@ class Bench:
         if not figures.get("seen"):
             fail("memory_watcher did not see %s's copy: %s" % (product.label, out.strip()))
         figures["linux_rss_anon"] = linux.rss_anon * 1024
+        if regions:
+            print("%s's copy: committed private regions of 64 KB and more at the peak (at most %d threads):"
+                  % (product.label, linux.threads))
+            for line in out.splitlines():
+                if line.startswith("region "):
+                    print("  " + line)
         return figures
 
 
@@ -388,6 +408,7 @@ def main():
           "medians (min-max), from the Wine process's start" % (args.target, nsis_version(), args.rounds))
     rows = [("click to confirmation box", lambda p: cell(timed[p.label]["interactive"], "box")),
             ("  of which until its copy runs", lambda p: cell(timed[p.label]["interactive"], "copy", "not seen")),
+            ("  and from the copy's start", lambda p: cell(timed[p.label]["interactive"], "copy_to_box", "not seen")),
             ("  then OK to done (from start)", lambda p: cell(timed[p.label]["interactive"], "done")),
             ("  caller's process ended (from start)", lambda p: cell(timed[p.label]["interactive"], "caller")),
             ("  caller's exit codes", lambda p: codes(timed[p.label]["interactive"])),
