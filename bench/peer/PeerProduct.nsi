@@ -3,11 +3,11 @@
 ; for Quorvex VPN, under a name of its own so both can be staged in one prefix: program files,
 ; a per-user data folder, a desktop shortcut, a start-menu folder with two shortcuts, the
 ; Uninstall key with UninstallString and QuietUninstallString, keys of its own in HKLM, HKCU and
-; HKCR, an autostart value beside another program's, and the client's loopback proxy.
+; HKCR, an autostart value, and the client's loopback proxy.
 ; The uninstaller asks for confirmation in a box, then shows its progress page and closes when
 ; done, as ours does; /S answers the box with OK and shows nothing.
 ;
-;   makensis -DPAYLOAD=<folder> -DOUTFILE=<setup.exe> PeerProduct.nsi
+;   makensis -DPAYLOAD=<folder> -DOUTFILE=<installer.exe> PeerProduct.nsi
 ; PAYLOAD holds Peer.exe, PeerCore.exe, transport.exe and resources\geoip.dat.
 
 Unicode true
