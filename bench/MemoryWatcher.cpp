@@ -1,7 +1,10 @@
-// Watches another process's memory as Windows reports it, for bench_uninstaller.py:
+// Watches another process's memory as Windows reports it, for bench_uninstaller.py and
+// bench_peer.py:
 //   memory_watcher IMAGE_NAME [SECONDS] [regions]
 // waits (up to SECONDS, default 20) for a process named IMAGE_NAME to appear, then samples it
-// every few milliseconds until it ends and prints the peaks:
+// every few milliseconds until it ends and prints the peaks. An IMAGE_NAME with a backslash is
+// the start of the full path of the image instead ("C:\windows\Temp\Quorvex"): a relaunched copy
+// has the name of the program that started it, and only its folder tells them apart.
 //   private_usage      GetProcessMemoryInfo's PagefileUsage, the process's private bytes (Wine
 //                      leaves the PrivateUsage field of another process at zero)
 //   committed_private  committed MEM_PRIVATE pages, summed over the address space (VirtualQueryEx)
@@ -29,14 +32,27 @@ struct Region {
   DWORD protect;
 };
 
+bool ImagePathStartsWith(DWORD pid, const wchar_t* start) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!process) return false;
+  wchar_t path[MAX_PATH * 2];
+  DWORD length = MAX_PATH * 2;
+  const bool ok = QueryFullProcessImageNameW(process, 0, path, &length) != 0;
+  CloseHandle(process);
+  return ok && _wcsnicmp(path, start, std::wcslen(start)) == 0;
+}
+
 DWORD FindProcess(const wchar_t* imageName) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  const bool byPath = std::wcschr(imageName, L'\\') != nullptr;
   PROCESSENTRY32W entry = {};
   entry.dwSize = sizeof(entry);
   DWORD found = 0;
   for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry)) {
-    if (_wcsicmp(entry.szExeFile, imageName) == 0) found = entry.th32ProcessID;
+    if (byPath ? ImagePathStartsWith(entry.th32ProcessID, imageName) : _wcsicmp(entry.szExeFile, imageName) == 0) {
+      found = entry.th32ProcessID;
+    }
   }
   CloseHandle(snapshot);
   return found;

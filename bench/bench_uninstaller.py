@@ -158,7 +158,14 @@ class Run:
         return done.stdout if capture else done.returncode
 
     def unix(self, win_path):
-        return self.drive_c + win_path[2:].replace("\\", "/")
+        """The Linux path of a path on drive C; a part that does not exist as written takes the
+        case of an existing entry that matches it (Windows names are case-insensitive)."""
+        path = self.drive_c
+        for part in [part for part in win_path[2:].split("\\") if part]:
+            if not os.path.lexists(os.path.join(path, part)) and os.path.isdir(path):
+                part = next((entry for entry in os.listdir(path) if entry.lower() == part.lower()), part)
+            path = os.path.join(path, part)
+        return path
 
     def pids(self):
         """Linux pid -> first word of the command line (Wine puts the Windows path there), of
@@ -196,10 +203,11 @@ class Run:
         return int(open(path).read()) if os.path.exists(path) else None
 
 
-def wine_started(proc, timeout=5.0):
+def wine_started(proc, timeout=5.0, with_pid=False):
     """When the wrapper (scripts/wine-exec.sh) starts the Wine process: the moment its child
     `env`, which executes the Wine loader, appears. The wrapper's own checks before that take
-    about 0.1 s and are not the program's start-up."""
+    about 0.1 s and are not the program's start-up. with_pid: (that moment, the child's pid,
+    which becomes the Windows process)."""
     children = "/proc/%d/task/%d/children" % (proc.pid, proc.pid)
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -216,7 +224,7 @@ def wine_started(proc, timeout=5.0):
                 continue
             name = os.path.basename(first)
             if name in (b"env", b"wine", b"wine64") or first[1:3] == b":\\":
-                return time.monotonic()
+                return (time.monotonic(), int(pid)) if with_pid else time.monotonic()
         time.sleep(0.0005)
     raise SystemExit("bench_uninstaller: the wrapper did not start Wine")
 
@@ -268,9 +276,10 @@ class Bench:
         self.xw = xw
         self.view = "/reg:32" if target == "win32" else "/reg:64"
         # The uninstaller runs in place (no relaunch, no one-second wait) from a copy folder of its
-        # own in the Windows temporary folder, as after its relaunch; the baselines start from
-        # a folder beside it.
-        self.temp_exe_win = run.windows_temp + "\\QuorvexUninstall-bench\\uninstall.exe"
+        # own in the Windows temporary folder, as after its relaunch: a new one for each run,
+        # made as the relaunch makes it (make_copy_folder.exe), or it would relaunch. The
+        # baselines start from a folder beside them.
+        self.temp_exe_win = None
         self.baseline_win = run.windows_temp + "\\QuorvexBench"
         self.install_win = run.programs_win + "\\Quorvex VPN"
         self.shortcut_win = run.profile_win + "\\Desktop\\Quorvex VPN.lnk"
@@ -299,11 +308,11 @@ class Bench:
     def stage(self, installed_exe=None):
         if self.run.pid_of("uninstall.exe"):
             raise SystemExit("bench_uninstaller: an uninstall.exe still runs in the prefix")
-        # The previous run's copy deletes itself about 3 s after it closed; wait for that, or
-        # the deletion would take the fresh copy.
-        temp_exe = self.run.unix(self.temp_exe_win)
+        # The previous run's copy deletes itself and its folder about 3 s after it closed; wait
+        # for that, or the deletion would take what is staged now.
         deadline = time.monotonic() + 15
-        while os.path.exists(temp_exe) and time.monotonic() < deadline:
+        while self.temp_exe_win and os.path.exists(self.run.unix(self.temp_exe_win)) \
+                and time.monotonic() < deadline:
             time.sleep(0.1)
         while any(first.lower().endswith(("cmd.exe", "timeout.exe")) for first in self.run.pids().values()) \
                 and time.monotonic() < deadline:
@@ -330,8 +339,12 @@ class Bench:
         os.remove(reg)
         if rc != 0:
             raise SystemExit("bench_uninstaller: reg import failed (%d)" % rc)
-        os.makedirs(os.path.dirname(temp_exe), exist_ok=True)
-        shutil.copy(os.path.join(self.run.build, "app", "uninstall.exe"), temp_exe)
+        made = self.run.wexec([os.path.join(self.run.build, "bench", "make_copy_folder.exe")], capture=True)
+        folder = [line for line in made.replace("\r", "").split("\n") if line.startswith(self.run.windows_temp)]
+        if not folder or not os.path.isdir(self.run.unix(folder[0])):
+            raise SystemExit("bench_uninstaller: make_copy_folder.exe made no copy folder: " + made)
+        self.temp_exe_win = folder[0] + "\\uninstall.exe"
+        shutil.copy(os.path.join(self.run.build, "app", "uninstall.exe"), self.run.unix(self.temp_exe_win))
 
     def staged_left(self):
         return os.path.exists(self.run.unix(self.install_win)) or os.path.exists(self.run.unix(self.shortcut_win))
@@ -414,6 +427,12 @@ class Bench:
                 pid[0] = pid[0] or self.run.pid_of("uninstall.exe")
                 memory.sample(pid[0])
         proc, window, startup, box_startup = self.launch(self.temp_exe_win, idle, box=True)
+        elsewhere = [first for first in self.run.pids().values() if first.lower().endswith("\\uninstall.exe")
+                     and first.lower() != self.temp_exe_win.lower()]
+        if elsewhere:
+            stop(proc)
+            raise SystemExit("bench_uninstaller: the copy relaunched itself instead of running in place: %s"
+                             % elsewhere)
         pid[0] = self.run.pid_of("uninstall.exe")
         # While the box waits for an answer the program should be idle: measured over 0.5 s.
         time.sleep(0.1)

@@ -5,7 +5,9 @@
 # They time the 64-bit build: on kernels without IA-32 emulation the 32-bit one runs through a
 # user-mode emulator, which would distort every figure, and the figures stay comparable between
 # machine kinds. QV_BENCH_TARGET=win32 times the shipped build instead.
-# Arguments: optional name filters (substrings of the benchmark names).
+# Arguments: optional name filters (substrings of the benchmark names). The peer benchmark
+# (bench/bench_peer.py, against an NSIS uninstaller) runs only when named: "bench.sh peer"; it
+# alone needs NSIS, which its set-up installs then ("setup.sh peer").
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -18,8 +20,11 @@ esac
 run="$build/$target/benchrun"
 [ "$target" = win64 ] && export QV_EMULATE_I386=0
 
+peer=0
+for f in "$@"; do [ "$f" = peer ] && peer=1; done
+
 if [ "${1:-}" != --inside ]; then
-  bash "$root/scripts/setup.sh"
+  if [ $peer = 1 ]; then bash "$root/scripts/setup.sh" peer; else bash "$root/scripts/setup.sh"; fi
   QV_TARGETS=$target bash "$root/scripts/build.sh"
   if [ "$target" = win32 ] && qv_i386_emulated; then
     echo "bench: warning: the 32-bit build runs through the user-mode emulator here; its figures are the emulator's"
@@ -46,6 +51,7 @@ for exe in "$build/$target"/bench/bench_*.exe "$root"/bench/bench_*.py; do
     for f in "$@"; do case "$name" in *"$f"*) keep=1 ;; esac; done
     [ $keep = 1 ] || continue
   fi
+  [ "$name" = bench_peer ] && [ $peer = 0 ] && continue
   echo "== $name"
   case "$exe" in
     *.py) BUILD_DIR=$build QV_BENCH_TARGET=$target python3 "$exe" ;;

@@ -300,11 +300,13 @@ class Installation:
             ("uninstaller copy in Windows Temp", "copies", self.windows_temp),
         ]
 
-    def stage(self, uninstall_exe, uninstall_string=True, proxy=CLIENT_PROXY, outside_link=False):
+    def stage(self, uninstall_exe, uninstall_string=True, proxy=CLIENT_PROXY, outside_link=False,
+              processes=True):
         """Lays out a fresh installation (whatever an earlier run left is replaced) and starts
         the client's processes. uninstall_exe is the Linux path of the program to install; proxy
         is the user's proxy server; outside_link links the user's own folder from inside the
-        installation (a link Wine shows as a directory link)."""
+        installation (a link Wine shows as a directory link); processes=False leaves the
+        client's and the other program's processes unstarted (the peer benchmark's payload)."""
         self.stop_processes()
         p = self.prefix
         # rm -rf never follows a link: the user's folder behind one stays until removed itself.
@@ -346,6 +348,8 @@ class Installation:
         if result.returncode != 0:
             raise RuntimeError("make_link failed: " + result.stdout.decode("utf-8", "replace"))
         self._import_registry(uninstall_string, proxy)
+        if not processes:
+            return
         exes = [self.install + "\\" + name for name in CLIENT_PROCESSES] + [self.other + "\\other.exe",
                                                                             self.other_transport]
         for exe in exes:

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything the build, the tests and the demo need on a Debian 12 machine (as root).
 # Idempotent: a second run finds everything in place and changes nothing.
+# "setup.sh peer" also installs what only the peer benchmark needs (bench/README.md): NSIS, to
+# build the uninstaller it is measured against. The build, the tests and the demo never need it.
 set -euo pipefail
 
 DEPS_DIR=${SKINUI_DEPS_DIR:-/opt/quorvex-deps}
@@ -14,6 +16,11 @@ PACKAGES=(
   wine wine64 wine32:i386 xvfb xauth xdotool x11-utils x11-apps imagemagick fonts-wqy-microhei
   librapidxml-dev cmake make python3 xz-utils ca-certificates
 )
+case "${1:-}" in
+  "") ;;
+  peer) PACKAGES+=(nsis) ;;
+  *) echo "setup: unknown argument $1 (none, or peer)" >&2; exit 2 ;;
+esac
 
 qv_fail() { echo "$*" >&2; exit 1; }
 
