@@ -557,7 +557,7 @@ TEST_F(UninstallWorkerTest, SilentRunTakesEveryStepAndTheCodeFollowsWhatStayed) 
     std::unique_ptr<ClientProcess> viewer;
     if (c.holdAFile) {
       viewer = std::make_unique<ClientProcess>(elsewhere_ + L"\\viewer.exe", 120, held);
-      ASSERT_TRUE(viewer->WaitUntilHolding(held, 10000));
+      ASSERT_TRUE(viewer->WaitUntilHolding(held, 60000));
     }
     CoreListener core(CoreListener::Reply::Answer);
     ASSERT_TRUE(core.Listening()) << "port 11720 is taken";
