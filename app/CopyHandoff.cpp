@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/FolderRemoval.h"
 #include "app/HeldFolder.h"
+#include "app/ModuleFunction.h"
 #include "app/UninstallReport.h"
 
 namespace {
@@ -25,10 +26,7 @@ std::wstring ImageOf(HANDLE process) {
 // The id of the process that started this one (ntdll's process information).
 DWORD ParentProcessId() {
   using QueryFn = LONG(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  auto query = ntdll ? reinterpret_cast<QueryFn>(
-                           reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryInformationProcess")))
-                     : nullptr;
+  const auto query = NtdllFunction<QueryFn>("NtQueryInformationProcess");
   if (!query) return 0;
   PROCESS_BASIC_INFORMATION info = {};
   if (query(GetCurrentProcess(), ProcessBasicInformation, &info, sizeof(info), nullptr) != 0) return 0;

@@ -45,13 +45,6 @@ bool AttributesOf(HANDLE handle, DWORD& attributes) {
   return true;
 }
 
-// Marks the opened item for deletion when its last handle closes; fails for a folder that is not
-// empty.
-bool DeleteOnClose(HANDLE handle) {
-  FILE_DISPOSITION_INFO disposition = {TRUE};
-  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
-}
-
 // What became of one file.
 enum class FileFate { Gone, InUse, Kept };
 

@@ -56,6 +56,10 @@ std::wstring RealPathOf(HANDLE handle);
 // True when both texts name the same path, without regard to case; false when either is empty.
 bool SamePath(const std::wstring& a, const std::wstring& b);
 
+// Marks the opened item (opened with DELETE access) for deletion when its last handle closes;
+// fails for a folder that is not empty.
+bool DeleteOnClose(HANDLE handle);
+
 // Opens the entry `name` of the open folder `folder` relative to that handle (NtCreateFile with
 // a root directory), so that the entry is looked up in the folder the handle holds, wherever its
 // path leads now. Never follows a link at `name` where the platform can open the link itself.

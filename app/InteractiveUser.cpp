@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/HeldFolder.h"
+#include "app/ModuleFunction.h"
 #include "ui/base/SystemLibrary.h"
 
 namespace {
@@ -240,9 +241,7 @@ InteractiveUser InteractiveUser::OfConsoleSession() {
   const DWORD session = WTSGetActiveConsoleSessionId();
   if (session == kNoConsoleSession) return Nobody(L"no session is attached to the console");
   HMODULE wtsapi = SkinUI::LoadSystemLibrary(L"wtsapi32.dll");
-  const auto queryUserToken = wtsapi ? reinterpret_cast<WTSQueryUserTokenFn>(
-                                           reinterpret_cast<void*>(GetProcAddress(wtsapi, "WTSQueryUserToken")))
-                                     : nullptr;
+  const auto queryUserToken = ModuleFunction<WTSQueryUserTokenFn>(wtsapi, "WTSQueryUserToken");
   ScopedHandle token;
   const bool got = queryUserToken && queryUserToken(session, token.Receive());
   const DWORD error = GetLastError();
@@ -315,3 +314,9 @@ bool InteractiveUser::RunAsUser(const std::function<void()>& action) const {
 InteractiveUser ChooseInteractiveUser() { return g_chooser ? g_chooser() : InteractiveUser::OfSession(); }
 
 void SetInteractiveUserChooser(InteractiveUserChooser chooser) { g_chooser = chooser; }
+
+std::wstring AccountOfToken(HANDLE token) {
+  std::vector<BYTE> buffer;
+  const PSID sid = TokenUserSid(token, buffer);
+  return sid ? AccountName(sid) : std::wstring();
+}

@@ -71,4 +71,7 @@ HANDLE OpenUserTokenOf(HANDLE process);
 // place (SetInteractiveUserChooser; null puts the real choice back). Set only while no worker runs.
 using InteractiveUserChooser = InteractiveUser (*)();
 InteractiveUser ChooseInteractiveUser();
+
+// The account of `token` as "DOMAIN\\name"; empty when the token or the account cannot be read.
+std::wstring AccountOfToken(HANDLE token);
 void SetInteractiveUserChooser(InteractiveUserChooser chooser);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "app/ModuleFunction.h"
 #include "app/RelaunchFromTemp.h"
 
 namespace {
@@ -21,8 +22,7 @@ constexpr DWORD kChunkBytes = 64 * 1024;
 // True when `file` is the file the running image was mapped from: a view of its first bytes and
 // the image are views of one file.
 bool IsRunningImage(HANDLE file) {
-  const auto areSame = reinterpret_cast<AreMappedFilesTheSameFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtAreMappedFilesTheSame")));
+  const auto areSame = NtdllFunction<AreMappedFilesTheSameFn>("NtAreMappedFilesTheSame");
   if (areSame == nullptr) return false;
   HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
   if (mapping == nullptr) return false;

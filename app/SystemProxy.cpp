@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/InteractiveUser.h"
+#include "app/ModuleFunction.h"
 #include "ui/base/SystemLibrary.h"
 
 namespace {
@@ -20,11 +21,6 @@ constexpr wchar_t kInternetSettingsKey[] =
 using InternetSetOptionWFn = BOOL(WINAPI*)(HINTERNET, DWORD, void*, DWORD);
 using InternetQueryOptionWFn = BOOL(WINAPI*)(HINTERNET, DWORD, void*, DWORD*);
 using RasEnumEntriesWFn = DWORD(WINAPI*)(const wchar_t*, const wchar_t*, RASENTRYNAMEW*, DWORD*, DWORD*);
-
-template <typename Fn>
-Fn Lookup(HMODULE module, const char* name) {
-  return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
-}
 
 bool AllDigits(const std::wstring& text, size_t maxLength) {
   if (text.empty() || text.size() > maxLength) return false;
@@ -116,8 +112,8 @@ void DisableRegistryProxy(HKEY hive) {
 }
 
 bool SwitchOffWith(HMODULE wininet, const wchar_t* connection) {
-  const auto query = Lookup<InternetQueryOptionWFn>(wininet, "InternetQueryOptionW");
-  const auto set = Lookup<InternetSetOptionWFn>(wininet, "InternetSetOptionW");
+  const auto query = ModuleFunction<InternetQueryOptionWFn>(wininet, "InternetQueryOptionW");
+  const auto set = ModuleFunction<InternetSetOptionWFn>(wininet, "InternetSetOptionW");
   if (!query || !set) return false;
 
   INTERNET_PER_CONN_OPTIONW options[2] = {};
@@ -144,7 +140,7 @@ bool SwitchOffWith(HMODULE wininet, const wchar_t* connection) {
 
 std::vector<std::wstring> DialUpEntryNamesWith(HMODULE rasapi) {
   std::vector<std::wstring> names;
-  const auto enumEntries = Lookup<RasEnumEntriesWFn>(rasapi, "RasEnumEntriesW");
+  const auto enumEntries = ModuleFunction<RasEnumEntriesWFn>(rasapi, "RasEnumEntriesW");
   if (!enumEntries) return names;
   std::vector<RASENTRYNAMEW> entries(1);
   entries[0].dwSize = sizeof(RASENTRYNAMEW);
@@ -210,7 +206,7 @@ void ResetSystemProxy(const InteractiveUser& user) {
   user.RunAsUser([&] {
     if (registry != RegistryProxy::Other) SwitchOffWith(wininet, nullptr);
     for (const std::wstring& entry : DialUpEntryNamesWith(rasapi)) SwitchOffWith(wininet, entry.c_str());
-    const auto set = Lookup<InternetSetOptionWFn>(wininet, "InternetSetOptionW");
+    const auto set = ModuleFunction<InternetSetOptionWFn>(wininet, "InternetSetOptionW");
     if (set) {
       set(nullptr, INTERNET_OPTION_SETTINGS_CHANGED, nullptr, 0);
       set(nullptr, INTERNET_OPTION_REFRESH, nullptr, 0);

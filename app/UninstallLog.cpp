@@ -4,6 +4,7 @@
 
 #include "app/HeldFolder.h"
 #include "app/InteractiveUser.h"
+#include "app/ModuleFunction.h"
 
 namespace {
 
@@ -14,11 +15,6 @@ std::wstring FullPathOf(const std::wstring& path) {
   const DWORD length = GetFullPathNameW(path.c_str(), kPathUnits, buffer.data(), nullptr);
   if (length == 0 || length >= kPathUnits) return std::wstring();
   return std::wstring(buffer.data(), length);
-}
-
-bool MarkForDeletion(HANDLE handle) {
-  FILE_DISPOSITION_INFO disposition = {TRUE};
-  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
 }
 
 // Removes an existing file at `full` when it is a plain file: one name, no link, at its own real
@@ -36,7 +32,7 @@ bool RemoveExistingPlainFile(const std::wstring& full, DWORD& error) {
                !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
                info.nNumberOfLinks == 1 && SamePath(RealPathOf(file), full);
   error = plain ? ERROR_SUCCESS : ERROR_CANT_ACCESS_FILE;
-  if (plain && !MarkForDeletion(file)) {
+  if (plain && !DeleteOnClose(file)) {
     error = GetLastError();
     plain = false;
   }
@@ -54,28 +50,10 @@ std::string Utf8(const std::wstring& text) {
   return out;
 }
 
-std::wstring AccountOfToken(HANDLE token) {
-  std::vector<BYTE> buffer(256);
-  DWORD size = 0;
-  if (!GetTokenInformation(token, TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()), &size)) {
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::wstring();
-    buffer.resize(size);
-    if (!GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) return std::wstring();
-  }
-  PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
-  wchar_t name[256] = {}, domain[256] = {};
-  DWORD nameUnits = 256, domainUnits = 256;
-  SID_NAME_USE use;
-  if (!LookupAccountSidW(nullptr, sid, name, &nameUnits, domain, &domainUnits, &use)) return std::wstring();
-  return domain[0] ? std::wstring(domain) + L"\\" + name : std::wstring(name);
-}
-
 std::wstring WindowsVersion() {
   // GetVersionEx answers what the manifest declares; ntdll tells the truth.
   using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  auto get = ntdll ? reinterpret_cast<RtlGetVersionFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
-                   : nullptr;
+  const auto get = NtdllFunction<RtlGetVersionFn>("RtlGetVersion");
   OSVERSIONINFOW info = {};
   info.dwOSVersionInfoSize = sizeof(info);
   if (!get || get(&info) != 0) return L"unknown";
@@ -115,7 +93,7 @@ bool CUninstallLog::Open(const std::wstring& path, DWORD& error) {
   }
   // Made behind a link of a folder on the way (or through a dangling link): not where it was asked.
   if (!SamePath(RealPathOf(file), full)) {
-    MarkForDeletion(file);
+    DeleteOnClose(file);
     CloseHandle(file);
     error = ERROR_CANT_ACCESS_FILE;
     return false;
@@ -157,19 +135,19 @@ void CUninstallLog::StepEnded(const wchar_t* step, bool succeeded, const std::ws
 }
 
 void CUninstallLog::ItemStayed(const std::wstring& item, DWORD error) {
-  ++tally_.stayed;
+  CUninstallTallyReport::ItemStayed(item, error);
   wchar_t code[32];
   wsprintfW(code, L" (error %lu)", error);
   WriteLine(L"Stayed: " + item + code);
 }
 
 void CUninstallLog::ItemScheduled(const std::wstring& item) {
-  ++tally_.scheduled;
+  CUninstallTallyReport::ItemScheduled(item);
   WriteLine(L"Scheduled for the next restart: " + item);
 }
 
 void CUninstallLog::RegistrationKept() {
-  tally_.registrationKept = true;
+  CUninstallTallyReport::RegistrationKept();
   WriteLine(L"Stayed: the uninstall registration (kept so that the uninstall can be run again)");
 }
 

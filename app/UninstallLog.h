@@ -13,7 +13,7 @@ constexpr wchar_t kUninstallerVersion[] = L"1.0.0";
 // through a link: an existing regular file (one name, at its own real path) is replaced, anything
 // else refuses the log. Counts what it is told (the exit code's tally) whether or not a file is
 // open. Owns its file handle.
-class CUninstallLog : public IUninstallReport {
+class CUninstallLog : public CUninstallTallyReport {
  public:
   CUninstallLog() = default;
   ~CUninstallLog();
@@ -41,12 +41,9 @@ class CUninstallLog : public IUninstallReport {
   void RegistrationKept() override;
   void Note(const std::wstring& text) override { WriteLine(text); }
 
-  const UninstallTally& Tally() const { return tally_; }
-
  private:
   HANDLE file_ = INVALID_HANDLE_VALUE;  // owned
   std::wstring path_;
-  UninstallTally tally_;
 };
 
 // "<temporary folder of the running account>\Quorvex VPN Uninstall <yyyyMMdd-HHmmss>.log";

@@ -66,8 +66,6 @@ void FinishRun(DWORD code) {
   if (run->isCopy && (run->handoff.Accepted() || code != kExitAnotherRunning)) ScheduleSelfDelete();
 }
 
-void FinishRunAtProcessEnd(DWORD code) { FinishRun(code); }
-
 // The switches as the caller gave them, for the log.
 std::wstring CallerCommandLine(const UninstallOptions& options) {
   std::wstring line = L"uninstall.exe";
@@ -141,7 +139,7 @@ int UninstallerMain(HINSTANCE instance) {
 
   // From here on every end of the copy goes through FinishRun.
   g_run = &run;
-  SetProcessEndHandler(FinishRunAtProcessEnd);
+  SetProcessEndHandler(FinishRun);
   if (options.log) {
     DWORD error = 0;
     // Refused (a link, say): the uninstall goes on without a log rather than write through it.
